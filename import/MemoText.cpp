@@ -1,0 +1,25 @@
+#include "import/MemoText.h"
+
+#include "import/PageText.h"
+
+namespace MemoText {
+
+QString withAppendedLines(const QString &text, const QStringList &lines)
+{
+    QString result = text;
+    // A line is never continued: text that does not end in a line break gets one first.
+    if (!lines.isEmpty() && !result.isEmpty() && !result.endsWith(u'\n') && !result.endsWith(u'\r'))
+        result += QLatin1String("\r\n");
+    for (const QString &line : lines) {
+        result += line;
+        result += QLatin1String("\r\n");
+    }
+    return result;
+}
+
+QStringList lines(const QString &text)
+{
+    return PageText::splitLines(text);
+}
+
+} // namespace MemoText

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The text of a memo as the workflow keeps it: appended lines each followed by CR LF; its lines
+// are the hard lines of that text. Shared by the window's memos and the test doubles.
+namespace MemoText {
+
+QString withAppendedLines(const QString &text, const QStringList &lines);
+QStringList lines(const QString &text);
+
+} // namespace MemoText

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// The engine's own configuration: an INI file with one section per alias, naming a driver and a
+// location, e.g.
+//   [HEFTBASIS]
+//   driver=sqlite
+//   path=/home/me/logbook.sqlite
+// It lives at $LOGBOOK_ENGINE_CONFIG, or else at logbook-engine/aliases.ini under the user's
+// configuration directory.
+namespace EngineConfig {
+
+struct Alias
+{
+    QString name;
+    QString driver;
+    QString path;
+};
+
+QString configFilePath();
+
+// Throws EngineError naming what is missing: the configuration file, the alias, its driver or path.
+Alias lookup(const QString &alias);
+
+// Writes or replaces the alias's section in the configuration file, creating the file if needed.
+void registerAlias(const QString &alias, const QString &driver, const QString &path);
+
+} // namespace EngineConfig
