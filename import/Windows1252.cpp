@@ -1,6 +1,5 @@
 #include "import/Windows1252.h"
 
-#include <QStringIterator>
 
 namespace Windows1252 {
 
@@ -24,11 +23,17 @@ QString fromUnicode(const QString &text)
 {
     QString result;
     result.reserve(text.size());
-    QStringIterator it(text);
-    while (it.hasNext()) {
-        // A lone surrogate reads as U+FFFD and becomes "?" as well.
-        const char32_t c = it.next(0xFFFD);
-        result.append(holds(c) ? QChar(char16_t(c)) : QChar(u'?'));
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar ch = text.at(i);
+        if (ch.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+            // A character outside the basic plane is never in the code page: one "?" for both halves.
+            ++i;
+            result.append(u'?');
+            continue;
+        }
+        // A lone surrogate is not a character of the code page either.
+        result.append(holds(ch.unicode()) ? ch : QChar(u'?'));
     }
     return result;
 }
