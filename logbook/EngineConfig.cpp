@@ -1,1 +1,148 @@
-// in progress
+#include "logbook/EngineConfig.h"
+
+#include "logbook/Failure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringList>
+
+// The file is read and written by hand rather than through QSettings: QSettings caches files
+// per process (tests switch files between cases) and reads an unquoted comma as a list.
+
+namespace EngineConfig {
+
+namespace {
+
+bool isSectionHeader(const QString &trimmedLine)
+{
+    return trimmedLine.startsWith(u'[') && trimmedLine.endsWith(u']');
+}
+
+QString sectionName(const QString &trimmedLine)
+{
+    return trimmedLine.mid(1, trimmedLine.size() - 2).trimmed();
+}
+
+bool isComment(const QString &trimmedLine)
+{
+    return trimmedLine.startsWith(u';') || trimmedLine.startsWith(u'#');
+}
+
+QStringList readLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw EngineError(QStringLiteral("Konfiguration %1 kann nicht gelesen werden: %2")
+                              .arg(path, file.errorString()));
+    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+QString configFilePath()
+{
+    const QString fromEnvironment = qEnvironmentVariable("LOGBOOK_ENGINE_CONFIG");
+    if (!fromEnvironment.isEmpty())
+        return QFileInfo(fromEnvironment).absoluteFilePath();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/logbook-engine/aliases.ini");
+}
+
+Alias lookup(const QString &alias)
+{
+    const QString configPath = configFilePath();
+    const QString notDefined = QStringLiteral("Alias %1 ist nicht definiert (Konfiguration: %2)").arg(alias, configPath);
+    if (!QFileInfo::exists(configPath))
+        throw EngineError(notDefined + QStringLiteral("; die Konfigurationsdatei existiert nicht"));
+
+    bool found = false;
+    bool inSection = false;
+    Alias result;
+    for (const QString &line : readLines(configPath)) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || isComment(trimmed))
+            continue;
+        if (isSectionHeader(trimmed)) {
+            inSection = sectionName(trimmed).compare(alias, Qt::CaseInsensitive) == 0;
+            if (inSection && !found) {
+                found = true;
+                result.name = sectionName(trimmed);
+            } else if (inSection) {
+                // A repeated section: the first one counts.
+                inSection = false;
+            }
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const qsizetype equals = trimmed.indexOf(u'=');
+        if (equals < 0)
+            continue;
+        const QString key = trimmed.left(equals).trimmed();
+        const QString value = trimmed.mid(equals + 1).trimmed();
+        if (key.compare(u"driver", Qt::CaseInsensitive) == 0)
+            result.driver = value;
+        else if (key.compare(u"path", Qt::CaseInsensitive) == 0)
+            result.path = value;
+    }
+
+    if (!found)
+        throw EngineError(notDefined);
+    if (result.driver.isEmpty())
+        throw EngineError(QStringLiteral("Alias %1 nennt keinen Treiber (Konfiguration: %2)").arg(alias, configPath));
+    if (result.path.isEmpty())
+        throw EngineError(QStringLiteral("Alias %1 nennt keinen Pfad (Konfiguration: %2)").arg(alias, configPath));
+    return result;
+}
+
+void registerAlias(const QString &alias, const QString &driver, const QString &path)
+{
+    const auto breaksLine = [](const QString &text) { return text.contains(u'\n') || text.contains(u'\r'); };
+    if (alias.trimmed().isEmpty() || alias.trimmed() != alias || alias.contains(u'[') || alias.contains(u']')
+        || breaksLine(alias))
+        throw EngineError(QStringLiteral("Ungültiger Aliasname: %1").arg(alias));
+    if (breaksLine(driver) || breaksLine(path) || driver.trimmed() != driver || path.trimmed() != path)
+        throw EngineError(QStringLiteral("Ungültiger Treiber oder Pfad für Alias %1").arg(alias));
+
+    const QString configPath = configFilePath();
+    QStringList lines;
+    if (QFileInfo::exists(configPath))
+        lines = readLines(configPath);
+
+    // Drop every section of this alias, then append the new one.
+    QStringList kept;
+    bool inAlias = false;
+    for (const QString &line : std::as_const(lines)) {
+        const QString trimmed = line.trimmed();
+        if (isSectionHeader(trimmed))
+            inAlias = sectionName(trimmed).compare(alias, Qt::CaseInsensitive) == 0;
+        if (!inAlias)
+            kept.append(line);
+    }
+    while (!kept.isEmpty() && kept.last().trimmed().isEmpty())
+        kept.removeLast();
+    if (!kept.isEmpty())
+        kept.append(QString());
+    kept.append(QStringLiteral("[%1]").arg(alias));
+    kept.append(QStringLiteral("driver=%1").arg(driver));
+    kept.append(QStringLiteral("path=%1").arg(path));
+
+    if (!QDir().mkpath(QFileInfo(configPath).absolutePath()))
+        throw EngineError(QStringLiteral("Verzeichnis für die Konfiguration %1 kann nicht angelegt werden").arg(configPath));
+    QSaveFile file(configPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        throw EngineError(QStringLiteral("Konfiguration %1 kann nicht geschrieben werden: %2")
+                              .arg(configPath, file.errorString()));
+    file.write((kept.join(u'\n') + u'\n').toUtf8());
+    if (!file.commit())
+        throw EngineError(QStringLiteral("Konfiguration %1 kann nicht geschrieben werden: %2")
+                              .arg(configPath, file.errorString()));
+}
+
+} // namespace EngineConfig

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "logbook/EngineConfig.h"
+#include "logbook/LogbookSchema.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QVariantMap>
+
+#include <functional>
+#include <stdexcept>
+
+// Makes a fresh SQLite logbook in a temporary directory, registers it as HEFTBASIS in a temporary
+// engine configuration and points LOGBOOK_ENGINE_CONFIG at it (restoring the old value on destruction).
+// Its own reads and writes go through a connection of their own, not through the engine layer.
+class LogbookFixture
+{
+public:
+    // Empty logbook with grade filled.
+    LogbookFixture()
+        : m_hadConfig(qEnvironmentVariableIsSet("LOGBOOK_ENGINE_CONFIG"))
+        , m_oldConfig(qgetenv("LOGBOOK_ENGINE_CONFIG"))
+    {
+        if (!m_dir.isValid())
+            throw std::runtime_error("LogbookFixture: no temporary directory");
+        qputenv("LOGBOOK_ENGINE_CONFIG", QFile::encodeName(configPath()));
+        LogbookSchema::createEmpty(path());
+        EngineConfig::registerAlias(QStringLiteral("HEFTBASIS"), QStringLiteral("sqlite"), path());
+    }
+
+    ~LogbookFixture()
+    {
+        if (m_hadConfig)
+            qputenv("LOGBOOK_ENGINE_CONFIG", m_oldConfig);
+        else
+            qunsetenv("LOGBOOK_ENGINE_CONFIG");
+    }
+
+    LogbookFixture(const LogbookFixture &) = delete;
+    LogbookFixture &operator=(const LogbookFixture &) = delete;
+
+    // The SQLite file.
+    QString path() const { return m_dir.filePath(QStringLiteral("logbook.sqlite")); }
+    QString dir() const { return m_dir.path(); }
+    // The engine configuration that LOGBOOK_ENGINE_CONFIG names while the fixture lives.
+    QString configPath() const { return m_dir.filePath(QStringLiteral("aliases.ini")); }
+
+    void addSummit(const QString &gipfel, const QString &key, const QString &regRg = QStringLiteral("SSBI"))
+    {
+        exec(QStringLiteral("INSERT INTO gipfel (Gipfel, REG_RGGNr, REG_RG) VALUES (?, ?, ?)"), {gipfel, key, regRg});
+    }
+
+    // A null tipp is stored as null, an empty one as the empty text.
+    void addRoute(const QString &reg, const QString &weg, const QString &summitKey, const QString &tipp = {})
+    {
+        exec(QStringLiteral("INSERT INTO wege (REG, Weg, REG_RGGNr, Tipp) VALUES (?, ?, ?, ?)"),
+             {reg, weg, summitKey, tipp.isNull() ? QVariant() : QVariant(tipp)});
+    }
+
+    // Read back with a separate connection; a missing row or null reads as the empty text.
+    QString tipp(const QString &reg) const { return route(reg).value(QStringLiteral("Tipp")).toString(); }
+
+    // All REG in key order.
+    QStringList routeKeys() const
+    {
+        QStringList keys;
+        withConnection([&](QSqlDatabase &database) {
+            QSqlQuery query(database);
+            run(query, QStringLiteral("SELECT REG FROM wege ORDER BY REG"), {});
+            while (query.next())
+                keys.append(query.value(0).toString());
+        });
+        return keys;
+    }
+
+    // All fields of one row; empty when there is no such row.
+    QVariantMap route(const QString &reg) const
+    {
+        QVariantMap fields;
+        withConnection([&](QSqlDatabase &database) {
+            QSqlQuery query(database);
+            run(query, QStringLiteral("SELECT * FROM wege WHERE REG = ?"), {reg});
+            if (!query.next())
+                return;
+            const QSqlRecord record = query.record();
+            for (int i = 0; i < record.count(); ++i)
+                fields.insert(record.fieldName(i), query.value(i));
+        });
+        return fields;
+    }
+
+    // Any statement on the logbook file, for cases the helpers above do not cover.
+    void exec(const QString &statement, const QVariantList &values = {}) const
+    {
+        withConnection([&](QSqlDatabase &database) {
+            QSqlQuery query(database);
+            run(query, statement, values);
+        });
+    }
+
+private:
+    static void run(QSqlQuery &query, const QString &statement, const QVariantList &values)
+    {
+        if (!query.prepare(statement))
+            throw std::runtime_error(("LogbookFixture: " + query.lastError().text()).toStdString());
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        if (!query.exec())
+            throw std::runtime_error(("LogbookFixture: " + query.lastError().text()).toStdString());
+    }
+
+    void withConnection(const std::function<void(QSqlDatabase &)> &use) const
+    {
+        const QString name = QStringLiteral("logbook-fixture-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            database.setDatabaseName(path());
+            database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+            if (!database.open())
+                throw std::runtime_error(("LogbookFixture: " + database.lastError().text()).toStdString());
+            try {
+                use(database);
+            } catch (...) {
+                database.close();
+                database = QSqlDatabase();
+                QSqlDatabase::removeDatabase(name);
+                throw;
+            }
+            database.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    QTemporaryDir m_dir;
+    bool m_hadConfig;
+    QByteArray m_oldConfig;
+};
