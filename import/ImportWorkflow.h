@@ -78,9 +78,21 @@ public:
 
     ImportDisplays &displays() { return m_displays; }
 
+    // What the last comparison found, for the save of a known route: only the lines it found new
+    // are appended when the stored comments hold a stamp.
+    struct LastComparison
+    {
+        QString reg;
+        bool complete = false;
+        bool storedStampFound = false;
+        QStringList newLines;
+    };
+    const LastComparison &lastComparison() const { return m_lastComparison; }
+
 protected:
     ImportDisplays &m_displays;
     ElementTextSource &m_page;
     TableObject &m_tableWege;
     QueryObject &m_q1;
+    LastComparison m_lastComparison;
 };

@@ -1,0 +1,394 @@
+#include "DisplayDoubles.h"
+
+#include "import/FailureGuard.h"
+#include "import/PageText.h"
+#include "import/Windows1252.h"
+#include "logbook/DataSet.h"
+
+#include <QtTest>
+
+namespace {
+
+// The workflow with the logbook steps replaced: the matching answers as a test says, and the
+// comparison only records that it ran and with which route key.
+class SeamedWorkflow : public ImportWorkflow
+{
+public:
+    SeamedWorkflow(DisplayDoubles &displays, PageDouble &page)
+        : ImportWorkflow(displays, page, m_wege, m_q1)
+    {
+        fillAreaNames();
+    }
+
+    QString MatchSummitAndRoute(const QString &summitName, const QString &routeName) override
+    {
+        matches.append({summitName, routeName});
+        return onMatch ? onMatch() : matchResult;
+    }
+    void CompareEntries() override { comparisons.append(CurrentREG); }
+
+    QList<QPair<QString, QString>> matches;
+    QString matchResult;
+    std::function<QString()> onMatch;
+    QStringList comparisons;
+
+private:
+    TableObject m_wege{QStringLiteral("HEFTBASIS"), QStringLiteral("wege")};
+    QueryObject m_q1{QStringLiteral("HEFTBASIS")};
+};
+
+QStringList page(std::initializer_list<const char16_t *> lines)
+{
+    QStringList result;
+    for (const char16_t *line : lines)
+        result << QString::fromUtf16(line);
+    return result;
+}
+
+} // namespace
+
+class TestImportCore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        displays = std::make_unique<DisplayDoubles>();
+        source = std::make_unique<PageDouble>();
+        workflow = std::make_unique<SeamedWorkflow>(*displays, *source);
+    }
+
+    void splitsLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("CR LF") << QString("A\r\n\r\nB") << QStringList{"A", "", "B"};
+        QTest::newRow("lone CR and LF") << QString("A\rB\nC") << QStringList{"A", "B", "C"};
+        QTest::newRow("LF CR ends two lines") << QString("A\n\rB") << QStringList{"A", "", "B"};
+        QTest::newRow("final break adds no line") << QString("A\r\nB\r\n") << QStringList{"A", "B"};
+        QTest::newRow("text ends with CR LF, joined once more")
+            << PageText::joinElementTexts({"A\r\n"}) << QStringList{"A", ""};
+        QTest::newRow("nothing after NUL") << QString("A\r\nB") + QChar(0) + QString("C\r\nD")
+                                           << QStringList{"A", "B"};
+        QTest::newRow("NUL first") << QString(QChar(0)) + QString("A") << QStringList{};
+        QTest::newRow("empty") << QString() << QStringList{};
+        QTest::newRow("one empty element") << PageText::joinElementTexts({""}) << QStringList{""};
+        QTest::newRow("two elements") << PageText::joinElementTexts({"A", "B"}) << QStringList{"A", "B"};
+        QTest::newRow("no elements") << PageText::joinElementTexts({}) << QStringList{};
+    }
+    void splitsLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        QCOMPARE(PageText::splitLines(text), lines);
+    }
+
+    void readsRoutePage_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("weg");
+        QTest::addColumn<QString>("grad");
+        QTest::addColumn<QString>("gipfel");
+        QTest::addColumn<QString>("gebiet");
+
+        const auto row = [](const char *name, QString line0, QString line2, const char16_t *weg,
+                            const char16_t *grad, const char16_t *gipfel, const char16_t *gebiet) {
+            QTest::newRow(name) << QStringList{line0, "x", line2, "x"} << QString::fromUtf16(weg)
+                                << QString::fromUtf16(grad) << QString::fromUtf16(gipfel)
+                                << QString::fromUtf16(gebiet);
+        };
+        row("plain", "Südwand [VIIa]", "Falkenturm, Rathener Gebiet", u"Südwand", u"VIIa",
+            u"Falkenturm", u"Rathen");
+        row("AW is Alter Weg", "AW [II]", "Gans, Bielatal", u"Alter Weg", u"II", u"Gans", u"Bielatal");
+        row("AWx stays", "AWx [II]", "Gans, Bielatal", u"AWx", u"II", u"Gans", u"Bielatal");
+        row("aw in lower case stays", "aw [II]", "Gans, Bielatal", u"aw", u"II", u"Gans", u"Bielatal");
+        row("no blank bracket: no name", "Weg[III]", "Gans, Bielatal", u"", u"III", u"Gans", u"Bielatal");
+        row("no closing bracket: no grade", "Weg [III", "Gans, Bielatal", u"Weg", u"", u"Gans", u"Bielatal");
+        row("closing bracket only: grade is text before it", "Weg III] x", "Gans, Bielatal", u"",
+            u"Weg III", u"Gans", u"Bielatal");
+        row("later brackets", "Weg [VI] [RP VIIa]", "Gans, Bielatal", u"Weg", u"VI", u"Gans", u"Bielatal");
+        row("bracket inside name", "Weg [a [b] c]", "Gans, Bielatal", u"Weg", u"a [b", u"Gans", u"Bielatal");
+        row("two commas keep the summit's parts", "W [I]", "Bär, Kleiner, Gebiet der Steine", u"W", u"I",
+            u"Bär, Kleiner", u"Steine");
+        row("two commas skip the character after the last", "W [I]", "A, B,xSchrammsteine", u"W", u"I",
+            u"A, B", u"Schrammsteine");
+        row("no comma", "W [I]", "Gipfel", u"W", u"I", u"Gipfel", u"Gipfel");
+        row("three commas", "W [I]", "A, B, C, Bielatal", u"W", u"I", u"A, B, C, Bielatal",
+            u"A, B, C, Bielatal");
+        row("one comma without blank", "W [I]", "Gipfel,Bielatal", u"W", u"I", u"Gipfel", u"Bielatal");
+        row("area differing in case only stays", "W [I]", "G, rathener Gebiet", u"W", u"I", u"G",
+            u"rathener Gebiet");
+        row("area not in table stays", "W [I]", "G, Nirgendwo", u"W", u"I", u"G", u"Nirgendwo");
+        row("Hinterhermsdorf", "W [I]", "G, Hinterhermsdorfer Gebiet", u"W", u"I", u"G", u"Hinterhermsdorf");
+        row("Großer Zschand", "W [I]", "G, Großer Zschand", u"W", u"I", u"G", u"Großer Zschand");
+    }
+    void readsRoutePage()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, weg);
+        QFETCH(QString, grad);
+        QFETCH(QString, gipfel);
+        QFETCH(QString, gebiet);
+        workflow->PageLines = lines;
+        workflow->ReadRoutePage();
+        QCOMPARE(displays->labelWeg.text(), weg);
+        QCOMPARE(displays->labelGrad.text(), grad);
+        QCOMPARE(displays->labelGipfel.text(), gipfel);
+        QCOMPARE(displays->labelGebiet.text(), gebiet);
+        QCOMPARE(workflow->matches, (QList<QPair<QString, QString>>{{gipfel, weg}}));
+    }
+
+    void takesCommentLinesUpToTheEndMarker_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("comments");
+        const QStringList head{"W [I]", "x", "G, Bielatal", "x"};
+        QTest::newRow("end marker ends") << head + QStringList{"01.01.2005 10:00 A", "text",
+                                                               "Neuen Kommentar zu diesem Weg schreiben", "rest"}
+                                         << QStringList{"01.01.2005 10:00 A", "text"};
+        QTest::newRow("end marker as line 4") << head + QStringList{"Neuen Kommentar zu diesem Weg schreiben", "x"}
+                                              << QStringList{};
+        QTest::newRow("end marker inside a line")
+            << head + QStringList{"a", ">> Neuen Kommentar zu diesem Weg schreiben <<", "b"} << QStringList{"a"};
+        QTest::newRow("marker in other case is a comment")
+            << head + QStringList{"neuen Kommentar zu diesem Weg schreiben"}
+            << QStringList{"neuen Kommentar zu diesem Weg schreiben"};
+        QTest::newRow("no end marker") << head + QStringList{"a", "", "b"} << QStringList{"a", "", "b"};
+        QTest::newRow("three lines") << QStringList{"W [I]", "x", "G, Bielatal"} << QStringList{};
+    }
+    void takesCommentLinesUpToTheEndMarker()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, comments);
+        workflow->PageLines = lines;
+        workflow->ReadRoutePage();
+        QCOMPARE(displays->memo2.lines(), comments);
+        QCOMPARE(displays->memo2.text(), comments.isEmpty() ? QString() : comments.join("\r\n") + "\r\n");
+    }
+
+    void shortPageFailsBeforeMatching_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("weg");
+        QTest::newRow("no lines") << QStringList{} << QString(" ");
+        QTest::newRow("one empty line") << QStringList{""} << QString();
+        QTest::newRow("two lines") << QStringList{"Weg [I]", "x"} << QString("Weg");
+    }
+    void shortPageFailsBeforeMatching()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, weg);
+        source->texts = {lines.join("\r\n")};
+        if (lines.isEmpty())
+            source->texts.clear();
+        displays->setEnabled(Control::SpeedButton2, true);
+        runGuarded(*displays, [&] { workflow->BitBtn1Click(); });
+
+        QCOMPARE(displays->messages.size(), 1);
+        QCOMPARE(displays->messages.first().kind, MessageKind::ErrorReport);
+        QVERIFY(displays->messages.first().text.startsWith("Listenindex"));
+        QVERIFY(workflow->matches.isEmpty());
+        QVERIFY(workflow->comparisons.isEmpty());
+        QCOMPARE(displays->labelWeg.text(), weg);
+        // The import state is gone, so nothing is left to save.
+        QVERIFY(!displays->isEnabled(Control::SpeedButton2));
+    }
+
+    void takeOverHandsNamesToMatchingAndStoresItsResult()
+    {
+        source->texts = {"Südwand [VIIa]\r\nx\r\nFalkenturm, Rathener Gebiet\r\nx\r\n01.01.2005 10:00 A\r\nText"};
+        workflow->CurrentREG = "OLD";
+        workflow->CurrentRGGNr = "OLDKEY1";
+        displays->memo1.setText("stored");
+        displays->memo3.setText("new");
+        workflow->matchResult = "SSR0001004";
+
+        workflow->BitBtn1Click();
+
+        QCOMPARE(source->lastTag, QString("body"));
+        QCOMPARE(workflow->PageLines.size(), 6);
+        QCOMPARE(workflow->matches, (QList<QPair<QString, QString>>{{"Falkenturm", QString::fromUtf16(u"Südwand")}}));
+        QCOMPARE(workflow->CurrentREG, QString("SSR0001004"));
+        QCOMPARE(workflow->comparisons, QStringList{"SSR0001004"});
+        QCOMPARE(displays->memo1.text(), QString());
+        QCOMPARE(displays->memo3.text(), QString());
+        QCOMPARE(displays->labelGebiet.text(), QString("Rathen"));
+    }
+
+    // The matching ticks CheckBox1 when it offers candidates; a tick that changes the box runs the
+    // comparison at once, so a first take-over compares twice and a repeated one once.
+    void tickDuringTakeOverComparesOnlyOnChange()
+    {
+        source->texts = {"Weg [I]\nx\nGans, Bielatal\nx"};
+        workflow->onMatch = [this] {
+            workflow->setCheckBox1Ticked(true);
+            return QString();
+        };
+        workflow->CurrentREG = "SSB0001001";
+
+        workflow->BitBtn1Click();
+        QCOMPARE(workflow->comparisons, (QStringList{"", ""}));
+
+        workflow->comparisons.clear();
+        workflow->BitBtn1Click();
+        QCOMPARE(workflow->comparisons, QStringList{""});
+        QVERIFY(displays->isCheckBox1Ticked());
+    }
+
+    void untickingRunsNothingElse()
+    {
+        displays->setCheckBox1TickedSilently(true);
+        workflow->CurrentREG = "SSB0001001";
+        workflow->setCheckBox1Ticked(false);
+        QVERIFY(!displays->isCheckBox1Ticked());
+        QCOMPARE(workflow->CurrentREG, QString("SSB0001001"));
+        QVERIFY(workflow->comparisons.isEmpty());
+
+        workflow->setCheckBox1Ticked(false);
+        QVERIFY(workflow->comparisons.isEmpty());
+    }
+
+    void tickingClearsTicksAndRoute()
+    {
+        displays->list.addItem("B");
+        displays->list.addItem("A");
+        displays->list.setTicked(1, true);
+        displays->list.select(1);
+        workflow->CurrentREG = "SSB0001002";
+
+        workflow->setCheckBox1Ticked(true);
+
+        QVERIFY(displays->list.tickedIndexes().isEmpty());
+        QVERIFY(displays->list.isSelected(1));
+        QCOMPARE(workflow->comparisons, QStringList{""});
+    }
+
+    void resetClearsStateButKeepsMemosAndTick()
+    {
+        workflow->CurrentREG = "SSB0001001";
+        workflow->CurrentRGGNr = "SSB0001";
+        workflow->PageLines = {"a"};
+        displays->memo1.setText("m1");
+        displays->memo2.setText("m2");
+        displays->memo3.setText("m3");
+        displays->list.addItem("A");
+        displays->list.setTicked(0, true);
+        displays->setCheckBox1TickedSilently(true);
+        for (Control c : {Control::CheckListBoxWege, Control::CheckBox1, Control::Label1, Control::Label2})
+            displays->setVisible(c, true);
+        displays->setEnabled(Control::SpeedButton2, true);
+        displays->setEnabled(Control::BitBtn1, true);
+        for (TextDisplay *label : {&displays->labelWeg, &displays->labelGrad, &displays->labelGipfel,
+                                   &displays->labelGebiet, &displays->labelREG})
+            static_cast<LabelDouble *>(label)->setText("x");
+
+        workflow->ResetImport();
+
+        QVERIFY(workflow->CurrentREG.isEmpty());
+        QVERIFY(workflow->CurrentRGGNr.isEmpty());
+        QCOMPARE(workflow->PageLines, QStringList{"a"});
+        QCOMPARE(displays->memo1.text(), QString("m1"));
+        QCOMPARE(displays->memo2.text(), QString("m2"));
+        QCOMPARE(displays->memo3.text(), QString());
+        for (Control c : {Control::CheckListBoxWege, Control::CheckBox1, Control::Label1, Control::Label2})
+            QVERIFY(!displays->isVisible(c));
+        QVERIFY(!displays->isEnabled(Control::SpeedButton2));
+        QVERIFY(displays->isEnabled(Control::BitBtn1));
+        QVERIFY(displays->isCheckBox1Ticked());
+        QCOMPARE(displays->list.tickedIndexes(), QList<int>{0});
+        for (const LabelDouble *label : {&displays->labelWeg, &displays->labelGrad, &displays->labelGipfel,
+                                         &displays->labelGebiet, &displays->labelREG})
+            QCOMPARE(label->text(), QString());
+        QVERIFY(workflow->comparisons.isEmpty());
+    }
+
+    void areaTableIsEmptyUntilFilled()
+    {
+        DisplayDoubles d;
+        PageDouble p;
+        TableObject wege("HEFTBASIS", "wege");
+        QueryObject q1("HEFTBASIS");
+        struct Bare : ImportWorkflow
+        {
+            using ImportWorkflow::ImportWorkflow;
+            QString MatchSummitAndRoute(const QString &, const QString &) override { return {}; }
+        } bare(d, p, wege, q1);
+        bare.PageLines = {"W [I]", "x", "G, Rathener Gebiet"};
+        bare.ReadRoutePage();
+        QCOMPARE(d.labelGebiet.text(), QString("Rathener Gebiet"));
+        bare.fillAreaNames();
+        bare.ReadRoutePage();
+        QCOMPARE(d.labelGebiet.text(), QString("Rathen"));
+    }
+
+    void errorReportAddsFullStop_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Tabelle fehlt" << "Tabelle fehlt.";
+        QTest::newRow("full stop") << "Tabelle fehlt." << "Tabelle fehlt.";
+        QTest::newRow("exclamation sorts before") << "Fehler!" << "Fehler!";
+        QTest::newRow("comma sorts before") << "Gipfel," << "Gipfel,";
+        QTest::newRow("closing parenthesis sorts before") << "Maximum (2)" << "Maximum (2)";
+        QTest::newRow("colon sorts after") << "Fehler:" << "Fehler:.";
+        QTest::newRow("digit sorts after") << "Zeile 2" << "Zeile 2.";
+        QTest::newRow("umlaut sorts after") << QString::fromUtf16(u"Fehler Ö") << QString::fromUtf16(u"Fehler Ö.");
+        QTest::newRow("empty") << "" << "";
+    }
+    void errorReportAddsFullStop()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        runGuarded(*displays, [&] { throw Failure(message); });
+        QCOMPARE(displays->messages.size(), 1);
+        QCOMPARE(displays->messages.first().kind, MessageKind::ErrorReport);
+        QCOMPARE(displays->messages.first().text, shown);
+    }
+
+    void guardCatchesEveryKindOfFailure()
+    {
+        runGuarded(*displays, [] { throw std::runtime_error("kaputt"); });
+        runGuarded(*displays, [] { throw 42; });
+        runGuarded(*displays, [] {});
+        QCOMPARE(displays->messageTexts(), (QStringList{"kaputt.", "Unbekannter Fehler."}));
+    }
+
+    void convertsToWindows1252_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("converted");
+        QTest::newRow("umlauts and sharp s") << QString::fromUtf16(u"äöüÄÖÜß") << QString::fromUtf16(u"äöüÄÖÜß");
+        QTest::newRow("euro and dashes") << QString::fromUtf16(u"€ – — „“") << QString::fromUtf16(u"€ – — „“");
+        QTest::newRow("outside") << QString::fromUtf16(u"Łódź ≥ 5") << QString("?\u00f3d? ? 5");
+        QTest::newRow("C1 control") << QString(QChar(0x81)) << QString("?");
+        QTest::newRow("outside the basic plane is one character") << QString::fromUtf16(u"a😀b")
+                                                                  << QString("a?b");
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + "x" << QString("?x");
+    }
+    void convertsToWindows1252()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, converted);
+        QCOMPARE(Windows1252::fromUnicode(text), converted);
+    }
+
+    void memoAppendsWholeLines()
+    {
+        MemoDouble memo;
+        memo.setText("abc");
+        memo.appendLine("x");
+        QCOMPARE(memo.text(), QString("abc\r\nx\r\n"));
+        QCOMPARE(memo.lines(), (QStringList{"abc", "x"}));
+        memo.appendLine("");
+        QCOMPARE(memo.lines(), (QStringList{"abc", "x", ""}));
+    }
+
+private:
+    std::unique_ptr<DisplayDoubles> displays;
+    std::unique_ptr<PageDouble> source;
+    std::unique_ptr<SeamedWorkflow> workflow;
+};
+
+QTEST_GUILESS_MAIN(TestImportCore)
+#include "tst_import_core.moc"
