@@ -1,0 +1,188 @@
+#include "WorkflowFixture.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString Route = QStringLiteral("SSR0001001");
+
+} // namespace
+
+class TestComparison : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        fx = std::make_unique<WorkflowFixture>();
+        fx->logbook.addSummit("Falkenturm", "SSR0001", "SSRA");
+    }
+    void cleanup() { fx.reset(); }
+
+    void recognisesHeaderLines_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("stamp");
+        QTest::newRow("17 characters") << "05.01.2006 10:00X" << "";
+        QTest::newRow("18 characters") << "05.01.2006 10:00XY" << "05.01.2006 10:00";
+        QTest::newRow("header with author") << "05.01.2006 10:00 Anna Berg" << "05.01.2006 10:00";
+        QTest::newRow("only the marks are tested") << "ab.cd.efgh ij:kl mn" << "ab.cd.efgh ij:kl";
+        QTest::newRow("colon misplaced") << "05.01.2006 1:000 Anna" << "";
+        QTest::newRow("dash for a dot") << "05-01.2006 10:00 Anna" << "";
+        QTest::newRow("text line") << "Schöner Weg, gut gesichert." << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void recognisesHeaderLines()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, stamp);
+        QCOMPARE(ImportWorkflow::EntryStamp(line), stamp);
+    }
+
+    // Stored comments, page comments -> the message, Memo3 and the save button.
+    void comparesWithTheNewestStoredStamp_data()
+    {
+        QTest::addColumn<QString>("currentREG");
+        QTest::addColumn<QString>("tipp");
+        QTest::addColumn<QStringList>("pageComments");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("newLines");
+
+        const QString older = "28.12.2005 23:59 Bert\r\nalt\r\n";
+        const QString newer = "05.01.2006 10:00 Cleo\r\nneuer\r\n";
+        const QStringList page{"vorweg", "05.01.2006 10:01 Dora", "eine Minute später", "mehr",
+                               "05.01.2006 10:00 Cleo", "gleich alt, anderer Text",
+                               "01.01.2006 09:00 Emil", "älter", "06.01.2006 08:00 Fritz"};
+        const QStringList newOnes{"05.01.2006 10:01 Dora", "eine Minute später", "mehr", "06.01.2006 08:00 Fritz"};
+        const QString stampMessage = "Letzte Steigheft Eintragung von 05.01.2006 10:00\r2 neue Eintragungen gefunden";
+
+        QTest::newRow("dates compared as dates") << Route << older + newer << page << stampMessage << newOnes;
+        QTest::newRow("newest stored first") << Route << newer + older << page << stampMessage << newOnes;
+        QTest::newRow("no stored stamp")
+            << Route << "nur Text ohne Kopfzeile\r\n" << QStringList{"01.01.2006 09:00 Emil", "x", "02.01.2006 09:00 Fritz"}
+            << "Kein importierter Datenbankeintrag im Steigheft.\r2 neue Eintragungen gefunden"
+            << QStringList{"01.01.2006 09:00 Emil", "x", "02.01.2006 09:00 Fritz"};
+        QTest::newRow("empty Tipp") << Route << "" << QStringList{"vorweg"}
+                                    << "Kein importierter Datenbankeintrag im Steigheft.\r0 neue Eintragungen gefunden"
+                                    << QStringList{};
+        QTest::newRow("new route") << "" << "" << QStringList{"99.99.9999 99:99 kein Datum", "x"}
+                                   << "Neuer Weg.\r1 Eintragungen gefunden"
+                                   << QStringList{"99.99.9999 99:99 kein Datum", "x"};
+        QTest::newRow("new route without comments") << "" << "" << QStringList{}
+                                                    << "Neuer Weg.\r0 Eintragungen gefunden" << QStringList{};
+        QTest::newRow("every line a header")
+            << Route << older << QStringList{"29.12.2005 00:00 A1", "28.12.2005 23:59 A2", "30.12.2005 00:00 A3"}
+            << "Letzte Steigheft Eintragung von 28.12.2005 23:59\r2 neue Eintragungen gefunden"
+            << QStringList{"29.12.2005 00:00 A1", "30.12.2005 00:00 A3"};
+        QTest::newRow("nothing new")
+            << Route << newer << QStringList{"05.01.2006 10:00 Cleo", "neuer"}
+            << "Letzte Steigheft Eintragung von 05.01.2006 10:00\r0 neue Eintragungen gefunden" << QStringList{};
+        QTest::newRow("first of equal stored stamps stays")
+            << Route << "05.01.2006 10:00 zuerst\r\n05.01.2006 10:00 danach\r\n" << QStringList{}
+            << "Letzte Steigheft Eintragung von 05.01.2006 10:00\r0 neue Eintragungen gefunden" << QStringList{};
+    }
+    void comparesWithTheNewestStoredStamp()
+    {
+        QFETCH(QString, currentREG);
+        QFETCH(QString, tipp);
+        QFETCH(QStringList, pageComments);
+        QFETCH(QString, message);
+        QFETCH(QStringList, newLines);
+        fx->logbook.addRoute(Route, "Südwand", "SSR0001", tipp);
+        ImportWorkflow &workflow = fx->start();
+        workflow.CurrentREG = currentREG;
+        fx->displays.memo2.appendLines(pageComments);
+
+        workflow.CompareEntries();
+
+        QCOMPARE(fx->displays.messages.size(), 1);
+        QCOMPARE(fx->displays.messages.first().kind, MessageKind::Information);
+        QCOMPARE(fx->displays.messages.first().text, message);
+        QCOMPARE(fx->displays.memo3.lines(), newLines);
+        QCOMPARE(fx->displays.memo1.text(), currentREG.isEmpty() ? QString() : tipp);
+        QCOMPARE(fx->displays.labelREG.text(), currentREG);
+        QCOMPARE(fx->displays.isEnabled(Control::SpeedButton2), !newLines.isEmpty());
+    }
+
+    void notFoundMarkerDoesNothing()
+    {
+        ImportWorkflow &workflow = fx->start();
+        workflow.CurrentREG = "9999";
+        fx->displays.labelREG.setText("vorher");
+        fx->displays.memo1.setText("m1");
+        fx->displays.setEnabled(Control::SpeedButton2, true);
+        workflow.CompareEntries();
+        QVERIFY(fx->displays.messages.isEmpty());
+        QCOMPARE(fx->displays.labelREG.text(), QString("vorher"));
+        QCOMPARE(fx->displays.memo1.text(), QString("m1"));
+        QVERIFY(fx->displays.isEnabled(Control::SpeedButton2));
+    }
+
+    void stampsThatAreNoDateTimeFail_data()
+    {
+        QTest::addColumn<QString>("tipp");
+        QTest::addColumn<QStringList>("pageComments");
+        QTest::addColumn<QString>("memo3");
+        QTest::newRow("impossible stored date") << "31.02.2005 10:00 Anna\r\n" << QStringList{"01.01.2006 10:00 B"}
+                                                << "";
+        QTest::newRow("stored hour 24") << "01.01.2005 24:00 Anna\r\n" << QStringList{} << "";
+        QTest::newRow("stored blanks for digits") << " 1.01.2005 10:00 Anna\r\n" << QStringList{} << "";
+        QTest::newRow("stored year 0000") << "01.01.0000 10:00 Anna\r\n" << QStringList{} << "";
+        QTest::newRow("page text line that looks like a header")
+            << "01.01.2005 10:00 Anna\r\n"
+            << QStringList{"02.01.2005 10:00 Neu", "Text", "ab.cd.efgh ij:kl sieht aus wie ein Kopf"}
+            << "02.01.2005 10:00 Neu\r\nText\r\n";
+    }
+    void stampsThatAreNoDateTimeFail()
+    {
+        QFETCH(QString, tipp);
+        QFETCH(QStringList, pageComments);
+        QFETCH(QString, memo3);
+        fx->logbook.addRoute(Route, "Südwand", "SSR0001", tipp);
+        ImportWorkflow &workflow = fx->start();
+        workflow.CurrentREG = Route;
+        fx->displays.memo2.appendLines(pageComments);
+
+        workflow.CompareEntries();
+
+        QCOMPARE(fx->displays.messages.size(), 1);
+        QCOMPARE(fx->displays.messages.first().kind, MessageKind::Error);
+        QCOMPARE(fx->displays.messages.first().text, QString("Keine Übernahme möglich!"));
+        QVERIFY(fx->displays.isEnabled(Control::SpeedButton2));
+        QCOMPARE(fx->displays.labelREG.text(), Route);
+        QCOMPARE(fx->displays.memo1.text(), tipp);
+        QCOMPARE(fx->displays.memo3.text(), memo3);
+    }
+
+    void engineErrorFailsTheComparison()
+    {
+        fx->logbook.addRoute(Route, "Südwand", "SSR0001", "");
+        ImportWorkflow &workflow = fx->start();
+        fx->wege->Close();
+        workflow.CurrentREG = Route;
+        workflow.CompareEntries();
+        QCOMPARE(fx->displays.messageTexts(), QStringList{"Keine Übernahme möglich!"});
+        QVERIFY(fx->displays.isEnabled(Control::SpeedButton2));
+    }
+
+    void takeOverOfKnownRouteComparesOnce()
+    {
+        fx->logbook.addRoute(Route, "Südwand", "SSR0001", "01.01.2006 10:00 Anna\r\nalt\r\n");
+        fx->start();
+        fx->setPage("Südwand [VIIa]", "Falkenturm, Rathener Gebiet",
+                    {"02.01.2006 10:00 Bert", "neu", "01.01.2006 10:00 Anna", "alt"});
+        fx->workflow->BitBtn1Click();
+        QCOMPARE(fx->displays.messageTexts(),
+                 QStringList{"Letzte Steigheft Eintragung von 01.01.2006 10:00\r1 neue Eintragungen gefunden"});
+        QCOMPARE(fx->workflow->CurrentREG, Route);
+        QCOMPARE(fx->displays.memo3.lines(), (QStringList{"02.01.2006 10:00 Bert", "neu"}));
+        QVERIFY(fx->displays.repaints > 0);
+    }
+
+private:
+    std::unique_ptr<WorkflowFixture> fx;
+};
+
+QTEST_GUILESS_MAIN(TestComparison)
+#include "tst_comparison.moc"

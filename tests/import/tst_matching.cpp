@@ -1,0 +1,247 @@
+#include "WorkflowFixture.h"
+
+#include "import/FailureGuard.h"
+#include "logbook/SummitRouteMatching.h"
+
+#include <QtTest>
+
+class TestMatching : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        fx = std::make_unique<WorkflowFixture>();
+        LogbookFixture &lb = fx->logbook;
+        lb.addSummit("Falkenturm", "SSR0001", "SSRA");
+        lb.addSummit("Kleiner Bär", "SSS0002", "SSST");
+        lb.addSummit("Leerer Turm", "SSB0004", "SSBI");
+        lb.addSummit("Fremdturm", "BOX0005", "BOHM");
+        lb.addSummit("Kleinturm", "SSX0006", "ssxx");
+        lb.addSummit("Falkenturm", "SSR0009", "SSRA");
+        lb.addRoute("SSR0001001", "Südwand", "SSR0001");
+        lb.addRoute("SSR0001002", "Alter Weg", "SSR0001");
+        lb.addRoute("SSR0001003", "Äußere Kante", "SSR0001");
+        lb.addRoute("SSR0001004", "nordkante", "SSR0001");
+        lb.addRoute("SSR0001005", "Nordkante", "SSR0001");
+        lb.addRoute("SSS0002001", "Talweg", "SSS0002");
+        lb.addRoute("BOX0005001", "Talweg", "BOX0005");
+        fx->start();
+    }
+    void cleanup() { fx.reset(); }
+
+    void matchesSummitAndRoute_data()
+    {
+        QTest::addColumn<QString>("summit");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("summitKey");
+        QTest::addColumn<QString>("labelGipfel");
+        QTest::addColumn<QString>("labelWeg");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("summit in other case") << "FALKENTURM" << "Südwand" << "SSR0001001" << "SSR0001"
+                                              << "FALKENTURM" << "Südwand" << "";
+        QTest::newRow("route in other case keeps page name")
+            << "Falkenturm" << "SÜDWAND" << "SSR0001001" << "SSR0001" << "Falkenturm" << "SÜDWAND" << "";
+        QTest::newRow("umlauts as case pairs") << "Falkenturm" << "äUßERE kante" << "SSR0001003"
+                                               << "SSR0001" << "Falkenturm" << "äUßERE kante" << "";
+        QTest::newRow("umlauts spelled out shows stored name")
+            << "Falkenturm" << "Aeussere Kante" << "SSR0001003" << "SSR0001" << "Falkenturm" << "Äußere Kante"
+            << "";
+        QTest::newRow("first of two names differing in case") << "Falkenturm" << "NORDKANTE" << "SSR0001004"
+                                                              << "SSR0001" << "Falkenturm" << "NORDKANTE" << "";
+        QTest::newRow("swapped two-part summit") << "Bär, Kleiner" << "Talweg" << "SSS0002001" << "SSS0002"
+                                                 << "Kleiner Bär" << "Talweg" << "";
+        QTest::newRow("two-part summit under neither form")
+            << "Bär, Großer" << "Talweg" << "9999" << "" << "Großer Bär" << "Talweg"
+            << "Gipfel Großer Bär nicht gefunden,";
+        QTest::newRow("one-part summit not found") << "Nirgendwo" << "Talweg" << "9999" << "" << "Nirgendwo"
+                                                   << "Talweg" << "Gipfel Nirgendwo nicht gefunden,";
+        QTest::newRow("summit outside SS") << "Fremdturm" << "Talweg" << "9999" << "" << "Fremdturm" << "Talweg"
+                                           << "Gipfel Fremdturm nicht gefunden,";
+        QTest::newRow("prefix test keeps case") << "Kleinturm" << "x" << "9999" << "" << "Kleinturm" << "x"
+                                                << "Gipfel Kleinturm nicht gefunden,";
+        QTest::newRow("summit without routes") << "Leerer Turm" << "Neu" << "" << "SSB0004" << "Leerer Turm"
+                                               << "Neu" << "";
+    }
+    void matchesSummitAndRoute()
+    {
+        QFETCH(QString, summit);
+        QFETCH(QString, route);
+        QFETCH(QString, result);
+        QFETCH(QString, summitKey);
+        QFETCH(QString, labelGipfel);
+        QFETCH(QString, labelWeg);
+        QFETCH(QString, message);
+        fx->displays.labelGipfel.setText(summit);
+        fx->displays.labelWeg.setText(route);
+
+        QCOMPARE(fx->workflow->MatchSummitAndRoute(summit, route), result);
+        QCOMPARE(fx->workflow->CurrentRGGNr, summitKey);
+        QCOMPARE(fx->displays.labelGipfel.text(), labelGipfel);
+        QCOMPARE(fx->displays.labelWeg.text(), labelWeg);
+        const QList<DisplayDoubles::Message> messages = fx->takeMessages();
+        if (message.isEmpty()) {
+            QVERIFY(messages.isEmpty());
+        } else {
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(messages.first().kind, MessageKind::Error);
+            QCOMPARE(messages.first().text, message);
+        }
+        QVERIFY(!fx->displays.isVisible(Control::CheckListBoxWege));
+        QVERIFY(!fx->displays.isVisible(Control::CheckBox1));
+        QVERIFY(!fx->displays.isCheckBox1Ticked());
+    }
+
+    void offersCandidatesWhenNoRouteMatches_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("unknown name") << "Westriss";
+        QTest::newRow("spelled out but other case") << "aeussere kante";
+        QTest::newRow("empty name") << "";
+    }
+    void offersCandidatesWhenNoRouteMatches()
+    {
+        QFETCH(QString, route);
+        const QString result = fx->workflow->MatchSummitAndRoute("Falkenturm", route);
+
+        QCOMPARE(result, QString());
+        QCOMPARE(fx->displays.list.names(),
+                 (QStringList{"Alter Weg", "Äußere Kante", "nordkante", "Nordkante", "Südwand"}));
+        for (Control c : {Control::CheckListBoxWege, Control::Label1, Control::Label2, Control::CheckBox1})
+            QVERIFY(fx->displays.isVisible(c));
+        QVERIFY(fx->displays.isCheckBox1Ticked());
+        // The tick ran the comparison of a new route at once.
+        QCOMPARE(fx->displays.messageTexts(), QStringList{"Neuer Weg.\r0 Eintragungen gefunden"});
+    }
+
+    void candidateOrderIsGerman()
+    {
+        fx->logbook.addSummit("Ordnung", "SSO0007", "SSOR");
+        const QList<QPair<QString, QString>> routes{{"SSO0007001", "Zackenweg"}, {"SSO0007002", "Ährenweg"},
+                                                    {"SSO0007003", "abendweg"}, {"SSO0007004", "Birkenweg"},
+                                                    {"SSO0007005", "Öse"}};
+        for (const auto &[key, name] : routes)
+            fx->logbook.addRoute(key, name, "SSO0007");
+        fx->workflow->MatchSummitAndRoute("Ordnung", "Gibtsnicht");
+        QCOMPARE(fx->displays.list.names(),
+                 (QStringList{"abendweg", "Ährenweg", "Birkenweg", "Öse", "Zackenweg"}));
+    }
+
+    void choosingACandidateSetsItsKey()
+    {
+        fx->workflow->MatchSummitAndRoute("Falkenturm", "Westriss");
+        fx->displays.messages.clear();
+        RouteListDouble &list = fx->displays.list;
+
+        list.select(list.indexOf("Südwand"));
+        fx->workflow->CheckListBoxWegeClick();
+        QCOMPARE(fx->workflow->CurrentREG, QString("SSR0001001"));
+        QCOMPARE(fx->displays.labelREG.text(), QString("SSR0001001"));
+        QVERIFY(!fx->displays.isCheckBox1Ticked());
+        QCOMPARE(list.tickedIndexes(), QList<int>{list.indexOf("Südwand")});
+        QCOMPARE(fx->displays.messageTexts(),
+                 QStringList{"Kein importierter Datenbankeintrag im Steigheft.\r0 neue Eintragungen gefunden"});
+
+        // Ticking "Neuer Weg" clears every tick and the key; the selection stays.
+        fx->workflow->setCheckBox1Ticked(true);
+        QVERIFY(list.tickedIndexes().isEmpty());
+        QVERIFY(list.isSelected(list.indexOf("Südwand")));
+        QCOMPARE(fx->workflow->CurrentREG, QString());
+        QCOMPARE(fx->displays.labelREG.text(), QString());
+    }
+
+    void choosingANameTwoRoutesBearKeepsTheKey()
+    {
+        fx->logbook.addRoute("SSR0001006", "Südwand", "SSR0001");
+        fx->workflow->MatchSummitAndRoute("Falkenturm", "Westriss");
+        RouteListDouble &list = fx->displays.list;
+        list.select(list.indexOf("Alter Weg"));
+        fx->workflow->CheckListBoxWegeClick();
+        QCOMPARE(fx->workflow->CurrentREG, QString("SSR0001002"));
+
+        list.select(list.indexOf("Südwand"));
+        fx->workflow->CheckListBoxWegeClick();
+        QCOMPARE(fx->workflow->CurrentREG, QString("SSR0001002"));
+        QCOMPARE(fx->displays.labelREG.text(), QString("SSR0001002"));
+        QCOMPARE(list.tickedIndexes(), QList<int>{list.indexOf("Südwand")});
+    }
+
+    void findRouteREGNeedsExactlyOneRow_data()
+    {
+        QTest::addColumn<QString>("summitKey");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("one route") << "SSR0001" << "Alter Weg" << "SSR0001002";
+        QTest::newRow("exact case") << "SSR0001" << "Nordkante" << "SSR0001005";
+        QTest::newRow("no route") << "SSR0001" << "Westriss" << "";
+        QTest::newRow("other summit") << "SSS0002" << "Alter Weg" << "";
+        QTest::newRow("pattern characters are plain") << "SSR%" << "Alter Weg" << "";
+    }
+    void findRouteREGNeedsExactlyOneRow()
+    {
+        QFETCH(QString, summitKey);
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        QCOMPARE(FindRouteREG(*fx->q1, summitKey, name).value_or(QString()), key);
+    }
+
+    void findRouteREGWithTwoRowsYieldsNone()
+    {
+        fx->logbook.addRoute("SSR0001007", "Alter Weg", "SSR0001");
+        QVERIFY(!FindRouteREG(*fx->q1, "SSR0001", "Alter Weg"));
+    }
+
+    void transliterates()
+    {
+        QCOMPARE(TransliterateUmlauts("Äußere Öse über Übel, Straße mit ä ö"),
+                 QString("Aeussere Oese ueber Uebel, Strasse mit ae oe"));
+    }
+
+    // A take-over whose route matches none, with CheckBox1 unticked, compares twice; the same
+    // take-over again compares once.
+    void firstTakeOverWithCandidatesComparesTwice()
+    {
+        fx->setPage("Westriss [VIIb]", "Falkenturm, Rathener Gebiet", {"01.02.2010 12:00 Anna", "Schön"});
+        fx->workflow->BitBtn1Click();
+        const QString message = "Neuer Weg.\r1 Eintragungen gefunden";
+        QCOMPARE(fx->displays.messageTexts(), (QStringList{message, message}));
+
+        fx->displays.messages.clear();
+        fx->workflow->BitBtn1Click();
+        QCOMPARE(fx->displays.messageTexts(), QStringList{message});
+        QVERIFY(fx->displays.isEnabled(Control::SpeedButton2));
+    }
+
+    void summitNotFoundLeavesLabelAndSaveButton()
+    {
+        fx->displays.labelREG.setText("SSR0001001");
+        fx->displays.setEnabled(Control::SpeedButton2, true);
+        fx->setPage("Westriss [VIIb]", "Nirgendwo, Bielatal", {"01.02.2010 12:00 Anna"});
+        fx->workflow->BitBtn1Click();
+        QCOMPARE(fx->displays.messageTexts(), QStringList{"Gipfel Nirgendwo nicht gefunden,"});
+        QCOMPARE(fx->workflow->CurrentREG, QString("9999"));
+        QCOMPARE(fx->displays.labelREG.text(), QString("SSR0001001"));
+        QVERIFY(fx->displays.isEnabled(Control::SpeedButton2));
+    }
+
+    void engineErrorInMatchingEndsTheTakeOver()
+    {
+        QueryObject brokenQuery("KEINALIAS");
+        ImportWorkflow workflow(fx->displays, fx->page, *fx->wege, brokenQuery);
+        fx->setPage("Westriss [VIIb]", "Falkenturm, Bielatal", {});
+        runGuarded(fx->displays, [&] { workflow.BitBtn1Click(); });
+        QCOMPARE(fx->displays.messages.size(), 1);
+        QCOMPARE(fx->displays.messages.first().kind, MessageKind::ErrorReport);
+        QVERIFY(fx->displays.messages.first().text.contains("KEINALIAS"));
+        QVERIFY(workflow.CurrentREG.isEmpty());
+    }
+
+private:
+    std::unique_ptr<WorkflowFixture> fx;
+};
+
+QTEST_GUILESS_MAIN(TestMatching)
+#include "tst_matching.moc"
