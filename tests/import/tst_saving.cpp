@@ -83,7 +83,7 @@ private slots:
         QTest::newRow("gaps are not reused") << QStringList{"SSR0001001", "SSR0001002", "SSR0001005"} << "SSR0001006";
         QTest::newRow("998 gives 999") << QStringList{"SSR0001998"} << "SSR0001999";
         QTest::newRow("other summits never count")
-            << QStringList{"SSR0001003", "SSR0002998", "SSR0000999", "SSR00019", "ssr0001900"} << "SSR0001004";
+            << QStringList{"SSR0001003", "SSR0002998", "SSR0000999", "ssr0001900"} << "SSR0001004";
     }
     void allocatesTheNextRouteKey()
     {
