@@ -1,43 +1,11 @@
 #include "import/ImportWorkflow.h"
 
+#include "import/StampValue.h"
 #include "logbook/DataSet.h"
-
-#include <QDate>
 
 #include <vector>
 
 namespace {
-
-// A stamp read as minutes since the start of the Julian day count: a plain calendar date and time
-// of day, compared to the minute, free of time zones and daylight saving.
-// Only the strict form "dd.mm.yyyy hh:mm" reads; anything else, or a date or time that does not
-// exist, is a failure.
-qint64 stampValue(const QString &stamp)
-{
-    auto digits = [&stamp](int from, int count) -> int {
-        int value = 0;
-        for (int i = from; i < from + count; ++i) {
-            const QChar c = stamp.at(i);
-            if (c < u'0' || c > u'9')
-                return -1;
-            value = value * 10 + (c.unicode() - u'0');
-        }
-        return value;
-    };
-    if (stamp.size() == 16 && stamp.at(2) == u'.' && stamp.at(5) == u'.' && stamp.at(10) == u' '
-        && stamp.at(13) == u':') {
-        const int day = digits(0, 2);
-        const int month = digits(3, 2);
-        const int year = digits(6, 4);
-        const int hour = digits(11, 2);
-        const int minute = digits(14, 2);
-        const QDate date(year, month, day);
-        if (day >= 0 && month >= 0 && year >= 0 && date.isValid() && hour >= 0 && hour < 24
-            && minute >= 0 && minute < 60)
-            return date.toJulianDay() * 1440 + hour * 60 + minute;
-    }
-    throw Failure(QStringLiteral("'%1' ist kein gültiges Datum mit Uhrzeit").arg(stamp));
-}
 
 struct Entry
 {
@@ -90,7 +58,7 @@ void ImportWorkflow::CompareEntries()
             const QString stamp = EntryStamp(line);
             if (stamp.isEmpty())
                 continue;
-            const qint64 value = stampValue(stamp);
+            const qint64 value = stampMinutes(stamp);
             if (newestStored.isEmpty() || value > newestValue) {
                 newestStored = stamp;
                 newestValue = value;
@@ -101,7 +69,7 @@ void ImportWorkflow::CompareEntries()
         m_displays.Memo3().clear();
         int count = 0;
         for (const Entry &entry : entries) {
-            if (!newestStored.isEmpty() && stampValue(entry.stamp) <= newestValue)
+            if (!newestStored.isEmpty() && stampMinutes(entry.stamp) <= newestValue)
                 continue;
             ++count;
             const QStringList lines = pageLines.mid(entry.firstLine, entry.lastLine - entry.firstLine + 1);
