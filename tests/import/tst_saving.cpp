@@ -109,6 +109,7 @@ private slots:
     {
         fx->logbook.addRoute("SSR0001999", "Letzter", "SSR0001");
         ImportWorkflow &workflow = fx->start();
+        workflow.CurrentRGGNr = "SSR0001";
         fx->displays.labelREG.setText("vorher");
         fx->displays.setEnabled(Control::SpeedButton2, true);
         fx->grades.grd = "VIIa";
@@ -130,6 +131,7 @@ private slots:
     {
         fx->logbook.addRoute("SSR0001x1a", "Kaputt", "SSR0001");
         ImportWorkflow &workflow = fx->start();
+        workflow.CurrentRGGNr = "SSR0001";
         fx->displays.labelREG.setText("vorher");
         runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
         QCOMPARE(fx->displays.messages.size(), 1);
@@ -246,6 +248,19 @@ private slots:
         fx->grades.answer = {};
         runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
         QCOMPARE(fx->logbook.routeKeys(), (QStringList{"SSR0001001", "SSR0001002"}));
+    }
+
+    // A save of a new route without a known summit (after a failed take-over) must not invent a key.
+    void newRouteWithoutSummitStoresNothing()
+    {
+        ImportWorkflow &workflow = fx->start();
+        fx->displays.memo2.appendLine("01.02.2010 12:00 Anna");
+        fx->grades.grd = "VI";
+        runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
+        QCOMPARE(fx->displays.messages.size(), 1);
+        QCOMPARE(fx->displays.messages.first().kind, MessageKind::ErrorReport);
+        QVERIFY(fx->logbook.routeKeys().isEmpty());
+        QCOMPARE(fx->grades.shown, 0);
     }
 
     void secondNewRouteStartsWithAnEmptyDialog()
