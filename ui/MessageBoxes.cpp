@@ -1,0 +1,54 @@
+#include "ui/MessageBoxes.h"
+
+#include <QPushButton>
+
+#include <cstdio>
+
+namespace MessageBoxes {
+
+namespace {
+
+Hook &testHook()
+{
+    static Hook hook;
+    return hook;
+}
+
+} // namespace
+
+void setTestHook(Hook hook)
+{
+    testHook() = std::move(hook);
+}
+
+bool autoAnswerRequested()
+{
+    return qEnvironmentVariableIntValue("ZACKENWELT_TEST_AUTO_ANSWER") == 1;
+}
+
+void show(QWidget *parent, const QString &caption, QMessageBox::Icon icon, const QString &text)
+{
+    // The messages break their lines with CR; the box breaks at LF.
+    QString shownText = text;
+    shownText.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+
+    if (autoAnswerRequested()) {
+        std::fprintf(stderr, "%s: %s\n", caption.toUtf8().constData(), shownText.toUtf8().constData());
+        std::fflush(stderr);
+        return;
+    }
+
+    QMessageBox box(icon, caption, shownText, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+
+    if (testHook()) {
+        testHook()(box);
+        return;
+    }
+    box.exec();
+}
+
+} // namespace MessageBoxes

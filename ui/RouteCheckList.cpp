@@ -1,0 +1,53 @@
+#include "ui/RouteCheckList.h"
+
+#include "import/GermanNameOrder.h"
+
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+
+namespace {
+
+class FixedHeightDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(RouteCheckList::ItemHeight);
+        return size;
+    }
+};
+
+} // namespace
+
+RouteCheckList::RouteCheckList(QWidget *parent)
+    : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setItemDelegate(new FixedHeightDelegate(this));
+    setUniformItemSizes(true);
+    connect(this, &QListWidget::clicked, this, &RouteCheckList::itemChosen);
+}
+
+void RouteCheckList::addRoute(const QString &name)
+{
+    int index = count();
+    while (index > 0 && germanNameLess(name, item(index - 1)->text()))
+        --index;
+    auto *entry = new QListWidgetItem(name);
+    entry->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    entry->setCheckState(Qt::Unchecked);
+    insertItem(index, entry);
+}
+
+void RouteCheckList::keyPressEvent(QKeyEvent *event)
+{
+    const int before = currentRow();
+    const bool wasSelected = currentItem() && currentItem()->isSelected();
+    QListWidget::keyPressEvent(event);
+    const bool isSelected = currentItem() && currentItem()->isSelected();
+    if (currentRow() != before || isSelected != wasSelected)
+        emit itemChosen();
+}

@@ -1,0 +1,366 @@
+#include "ui/TForm1.h"
+
+#include "import/FailureGuard.h"
+#include "import/Windows1252.h"
+#include "ui/BrowserSplitter.h"
+#include "ui/GlobeIcon.h"
+#include "ui/MainWindowDisplays.h"
+#include "ui/NewWindowRedirectPage.h"
+#include "ui/RouteCheckList.h"
+#include "ui/SiteAddress.h"
+
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QFrame>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+namespace {
+
+constexpr int ClientWidth = 776;
+constexpr int ClientHeight = 628;
+constexpr int UpperPaneHeight = 273;
+constexpr int LowerPaneHeight = 140;
+constexpr int ControlStripHeight = 212;
+constexpr int SplitterBarHeight = 3;
+
+QFont windowFont()
+{
+    QFont font(QStringLiteral("MS Sans Serif"), 8);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+template<typename Widget>
+Widget *makeControl(QWidget *parent, const char *name, const QRect &geometry)
+{
+    auto *control = new Widget(parent);
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(geometry);
+    return control;
+}
+
+QFrame *makePanel(QWidget *parent, const char *name)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(QLatin1String(name));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(1);
+    return panel;
+}
+
+// A browser filling its panel 1 pixel in from each side.
+QWebEngineView *makeBrowser(QFrame *panel, const char *name)
+{
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(1, 1, 1, 1);
+    auto *browser = new QWebEngineView(panel);
+    browser->setObjectName(QLatin1String(name));
+    layout->addWidget(browser);
+    return browser;
+}
+
+QLabel *makeRouteLabel(QWidget *parent, const char *name, int left, int top)
+{
+    auto *label = makeControl<QLabel>(parent, name, QRect(left, top, 0, 0));
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    label->setPalette(palette);
+    label->setText(QStringLiteral(" "));
+    label->adjustSize();
+    return label;
+}
+
+QPlainTextEdit *makeMemo(QWidget *parent, const char *name, const QRect &geometry,
+                         Qt::ScrollBarPolicy verticalScrollBar)
+{
+    auto *memo = makeControl<QPlainTextEdit>(parent, name, geometry);
+    memo->setTabChangesFocus(true);
+    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setVerticalScrollBarPolicy(verticalScrollBar);
+    memo->setPlainText(QLatin1String(name) + u'\n');
+    return memo;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : QWidget(parent)
+    , TableWege(QStringLiteral("HEFTBASIS"), QStringLiteral("wege"))
+    , Q1(QStringLiteral("HEFTBASIS"))
+{
+    setObjectName(QStringLiteral("Form1"));
+    buildLayout();
+    m_displays = std::make_unique<MainWindowDisplays>(MainWindowDisplays::Controls{
+        LabelWeg, LabelGrad, LabelGipfel, LabelGebiet, LabelREG, Memo1, Memo2, Memo3, CheckListBoxWege,
+        CheckBox1, Label1, Label2, BitBtn1, SpeedButton2, this});
+    ElementTextSource &lowerBrowserText = *this;
+    m_workflow = std::make_unique<ImportWorkflow>(*m_displays, lowerBrowserText, TableWege, Q1);
+    bindEvents();
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    // Closing never posts: a row still pending after a failed save is dropped here.
+    try {
+        TableWege.Close();
+        Q1.Close();
+    } catch (...) {
+    }
+}
+
+ImportDisplays &TForm1::displays()
+{
+    return *m_displays;
+}
+
+void TForm1::buildLayout()
+{
+    setWindowTitle(QStringLiteral("Steigheft - %1 Datenbank-Klient").arg(SiteAddress::websiteName()));
+    setFont(windowFont());
+    resize(ClientWidth, ClientHeight);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Splitter1 = new BrowserSplitter(this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(SplitterBarHeight);
+    Panel2 = makePanel(Splitter1, "Panel2");
+    Panel3 = makePanel(Splitter1, "Panel3");
+    // The panes may shrink to nothing; the splitter's own rules keep the lower one at 30 pixels.
+    Panel2->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    Panel3->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    Panel3->setMinimumHeight(BrowserSplitter::MinimumPane);
+    Splitter1->addWidget(Panel2);
+    Splitter1->addWidget(Panel3);
+    Splitter1->setCollapsible(0, true);
+    Splitter1->setCollapsible(1, false);
+    // A change of the window's height goes to the lower browser only.
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({UpperPaneHeight, LowerPaneHeight});
+    layout->addWidget(Splitter1, 1);
+
+    WebBrowser1 = makeBrowser(Panel2, "WebBrowser1");
+    WebBrowser2 = makeBrowser(Panel3, "WebBrowser2");
+    WebBrowser1->setPage(new NewWindowRedirectPage(QWebEngineProfile::defaultProfile(), *WebBrowser2, WebBrowser1));
+
+    Panel4 = makePanel(this, "Panel4");
+    Panel4->setFixedHeight(ControlStripHeight);
+    layout->addWidget(Panel4);
+
+    SpeedButton1 = makeControl<QToolButton>(Panel4, "SpeedButton1", QRect(6, 4, 133, 25));
+    SpeedButton1->setText(SiteAddress::websiteName());
+    SpeedButton1->setIcon(globeIcon());
+    SpeedButton1->setIconSize(QSize(16, 16));
+    SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+
+    BitBtn1 = makeControl<QPushButton>(Panel4, "BitBtn1", QRect(6, 32, 133, 25));
+    BitBtn1->setText(QStringLiteral("Daten Übernehmen"));
+    BitBtn1->setEnabled(false);
+
+    // Created before the memos, so that a long text runs under Memo3.
+    LabelGebiet = makeRouteLabel(Panel4, "LabelGebiet", 8, 88);
+    LabelGipfel = makeRouteLabel(Panel4, "LabelGipfel", 8, 104);
+    LabelWeg = makeRouteLabel(Panel4, "LabelWeg", 8, 120);
+    LabelGrad = makeRouteLabel(Panel4, "LabelGrad", 8, 136);
+    LabelREG = makeRouteLabel(Panel4, "LabelREG", 12, 160);
+
+    Label111 = makeControl<QLabel>(Panel4, "Label111", QRect(224, 4, 0, 0));
+    Label111->setText(QStringLiteral("Neue Einträge"));
+    Label111->adjustSize();
+
+    // Memo2 and Memo1 hold the page's comment lines and the route's stored comments; Memo3,
+    // the list of new entries, covers them.
+    Memo2 = makeMemo(Panel4, "Memo2", QRect(224, 100, 329, 17), Qt::ScrollBarAlwaysOn);
+    Memo1 = makeMemo(Panel4, "Memo1", QRect(224, 128, 329, 77), Qt::ScrollBarAlwaysOff);
+    Memo3 = makeMemo(Panel4, "Memo3", QRect(224, 20, 329, 185), Qt::ScrollBarAlwaysOff);
+    Memo3->raise();
+
+    Panel5 = makeControl<QFrame>(Panel4, "Panel5", QRect(568, 12, 5, 193));
+    Panel5->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+
+    Label1 = makeControl<QLabel>(Panel4, "Label1", QRect(584, 8, 154, 26));
+    Label1->setWordWrap(true);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label1->setText(QStringLiteral("Einem der bereits gespeicherten Wege zuordnen"));
+    Label1->hide();
+
+    CheckListBoxWege = makeControl<RouteCheckList>(Panel4, "CheckListBoxWege", QRect(584, 36, 169, 97));
+    CheckListBoxWege->hide();
+
+    Label2 = makeControl<QLabel>(Panel4, "Label2", QRect(584, 144, 125, 13));
+    Label2->setWordWrap(true);
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label2->setText(QStringLiteral("Als neuen Weg speichern."));
+    Label2->hide();
+
+    CheckBox1 = makeControl<QCheckBox>(Panel4, "CheckBox1", QRect(588, 160, 97, 17));
+    CheckBox1->setText(QStringLiteral("Neuer Weg"));
+    CheckBox1->hide();
+
+    SpeedButton2 = makeControl<QToolButton>(Panel4, "SpeedButton2", QRect(584, 184, 173, 22));
+    SpeedButton2->setText(QStringLiteral("Speichern"));
+    SpeedButton2->setFocusPolicy(Qt::NoFocus);
+    SpeedButton2->setEnabled(false);
+
+    QWidget::setTabOrder(Memo2, BitBtn1);
+    QWidget::setTabOrder(BitBtn1, CheckListBoxWege);
+    QWidget::setTabOrder(CheckListBoxWege, CheckBox1);
+    QWidget::setTabOrder(CheckBox1, Memo1);
+    QWidget::setTabOrder(Memo1, Memo3);
+}
+
+void TForm1::bindEvents()
+{
+    connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+    connect(CheckListBoxWege, &RouteCheckList::itemChosen, this, &TForm1::CheckListBoxWegeClick);
+    // clicked comes from the user only; program-made ticks go through the workflow's tick rule.
+    connect(CheckBox1, &QCheckBox::clicked, this, &TForm1::CheckBox1Click);
+    connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
+    // Queued: the reset runs once the browser has handed the new window over.
+    connect(static_cast<NewWindowRedirectPage *>(WebBrowser1->page()), &NewWindowRedirectPage::newWindowRedirected,
+            this, &TForm1::WebBrowser1NewWindow2, Qt::QueuedConnection);
+}
+
+void TForm1::FormCreate()
+{
+    runGuarded(*m_displays, [this] {
+        m_workflow->PageLines.clear();
+        TableWege.Open();
+        m_workflow->fillAreaNames();
+        m_displays->Memo3().clear();
+    });
+}
+
+void TForm1::SpeedButton1Click()
+{
+    runGuarded(*m_displays, [this] {
+        WebBrowser1->load(SiteAddress::startPageUrl());
+        BitBtn1->setEnabled(true);
+    });
+}
+
+void TForm1::WebBrowser1NewWindow2()
+{
+    runGuarded(*m_displays, [this] { m_workflow->ResetImport(); });
+}
+
+void TForm1::BitBtn1Click()
+{
+    runGuarded(*m_displays, [this] { m_workflow->BitBtn1Click(); });
+}
+
+void TForm1::CheckListBoxWegeClick()
+{
+    runGuarded(*m_displays, [this] { m_workflow->CheckListBoxWegeClick(); });
+}
+
+void TForm1::CheckBox1Click()
+{
+    runGuarded(*m_displays, [this] { m_workflow->CheckBox1Click(); });
+}
+
+void TForm1::SpeedButton2Click()
+{
+    runGuarded(*m_displays, [this] {
+        if (!m_gradeInput)
+            throw Failure(QStringLiteral("Der Dialog für fehlende Grade ist nicht vorhanden"));
+        m_workflow->SpeedButton2Click(*m_gradeInput);
+    });
+}
+
+QStringList TForm1::ElementTexts(const QString &tag)
+{
+    return ElementTexts(*WebBrowser2, tag);
+}
+
+QStringList TForm1::ElementTexts(QWebEngineView &browser, const QString &tag)
+{
+    const QString where = &browser == WebBrowser1 ? QStringLiteral("oberen Browser")
+                        : &browser == WebBrowser2 ? QStringLiteral("unteren Browser")
+                                                  : QStringLiteral("Browser");
+    QWebEnginePage *page = browser.page();
+    if (!page || page->url().isEmpty())
+        throw Failure(QStringLiteral("Im %1 ist keine Seite geöffnet").arg(where));
+
+    // "all" means every element; any other text is a tag name. The tag reaches the script as a
+    // JSON string, never as script text.
+    static const QString script = QStringLiteral(
+        "(function (tag) {"
+        "  var elements = tag === 'all' ? document.getElementsByTagName('*')"
+        "                               : document.getElementsByTagName(tag);"
+        "  var texts = [];"
+        "  for (var i = 0; i < elements.length; ++i) {"
+        "    var text = elements[i].innerText;"
+        "    texts.push(typeof text === 'string' ? text : (elements[i].textContent || ''));"
+        "  }"
+        "  return texts;"
+        "})(%1[0])");
+    const QString call = script.arg(
+        QString::fromUtf8(QJsonDocument(QJsonArray{tag}).toJson(QJsonDocument::Compact)));
+
+    struct Answer
+    {
+        bool arrived = false;
+        QVariant texts;
+    };
+    auto answer = std::make_shared<Answer>();
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    bool pageWentAway = false;
+    bool otherPageLoading = false;
+    QObject::connect(page, &QObject::destroyed, &loop, [&] {
+        pageWentAway = true;
+        loop.quit();
+    });
+    QObject::connect(page, &QWebEnginePage::loadStarted, &loop, [&] {
+        otherPageLoading = true;
+        loop.quit();
+    });
+    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, &loop, [&] {
+        pageWentAway = true;
+        loop.quit();
+    });
+
+    // The page's own scripts cannot reach into the application's script world.
+    page->runJavaScript(call, QWebEngineScript::ApplicationWorld, [answer, waiting](const QVariant &texts) {
+        answer->arrived = true;
+        answer->texts = texts;
+        if (waiting)
+            waiting->quit();
+    });
+    if (!answer->arrived)
+        loop.exec();
+
+    if (!answer->arrived) {
+        if (otherPageLoading)
+            throw Failure(QStringLiteral("Im %1 wurde während des Lesens eine andere Seite geladen").arg(where));
+        if (pageWentAway)
+            throw Failure(QStringLiteral("Die Seite im %1 ist nicht mehr vorhanden").arg(where));
+        throw Failure(QStringLiteral("Das Lesen der Seite im %1 wurde abgebrochen").arg(where));
+    }
+    if (answer->texts.typeId() != QMetaType::QVariantList)
+        throw Failure(QStringLiteral("Der Text der Seite im %1 konnte nicht gelesen werden").arg(where));
+
+    QStringList texts;
+    for (const QVariant &text : answer->texts.toList())
+        texts.append(Windows1252::fromUnicode(text.toString()));
+    return texts;
+}

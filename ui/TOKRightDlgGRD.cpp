@@ -1,0 +1,177 @@
+#include "ui/TOKRightDlgGRD.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+TOKRightDlgGRD::TestAnswer &testAnswer()
+{
+    static TOKRightDlgGRD::TestAnswer answer;
+    return answer;
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name, int left, int top, const QString &text,
+                  bool maroon = false)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    label->move(left, top);
+    if (maroon) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, QColor(128, 0, 0));
+        label->setPalette(palette);
+    }
+    label->adjustSize();
+    return label;
+}
+
+std::optional<QString> chosenValue(const QComboBox *box)
+{
+    if (box->currentIndex() < 0)
+        return std::nullopt;
+    return box->currentText();
+}
+
+} // namespace
+
+TOKRightDlgGRD::TOKRightDlgGRD(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , Table_GRDListe(QStringLiteral("HEFTBASIS"), QStringLiteral("grade"))
+{
+    setObjectName(QStringLiteral("OKRightDlgGRD"));
+    Table_GRDListe.Open();
+    buildLayout();
+}
+
+void TOKRightDlgGRD::buildLayout()
+{
+    setWindowTitle(QStringLiteral("Dialog"));
+    QFont font(QStringLiteral("MS Sans Serif"), 8);
+    font.setStyleHint(QFont::SansSerif);
+    setFont(font);
+    setFixedSize(380, 176);
+    setModal(true);
+
+    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setGeometry(300, 8, 75, 25);
+    OKBtn->setDefault(true);
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+
+    CancelBtn = new QPushButton(QStringLiteral("Abbrechen"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    CancelBtn->setGeometry(300, 38, 75, 25);
+    CancelBtn->setAutoDefault(false);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+    Bevel1 = new QFrame(this);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Bevel1->setGeometry(8, 8, 281, 161);
+    Bevel1->lower();
+
+    const QStringList grades = Table_GRDListe.FieldValues(QStringLiteral("GRD"));
+
+    Label1 = makeLabel(this, "Label1", 28, 20, QStringLiteral("Fehlende Daten zum Weg."));
+    Label9 = makeLabel(this, "Label9", 28, 68, QStringLiteral("Grad"), true);
+    Label13 = makeLabel(this, "Label13", 60, 68, QStringLiteral("af"), true);
+    Label11 = makeLabel(this, "Label11", 100, 68, QStringLiteral("(   )"));
+    Label12 = makeLabel(this, "Label12", 156, 68, QStringLiteral("RP"));
+    LabelGRDO = makeLabel(this, "LabelGRDO", 200, 68, QStringLiteral("original Grad"));
+
+    Box_NeuerWeg_GRD = makeLookupBox("Box_NeuerWeg_GRD", 28, QStringLiteral("Schwierigkeit (sächsisch af)"), grades);
+    Box_NeuerWeg_GRDOU = makeLookupBox("Box_NeuerWeg_GRDOU", 88,
+                                       QStringLiteral("Schwierigkeit (sächsisch ohne Unterstützung)"), grades);
+    Box_NeuerWeg_GRDRP = makeLookupBox("Box_NeuerWeg_GRDRP", 148, QStringLiteral("Schwierigkeit (sächsisch Rotpunkt)"),
+                                       grades);
+
+    Edit_GrdO = new QLineEdit(this);
+    Edit_GrdO->setObjectName(QStringLiteral("Edit_GrdO"));
+    Edit_GrdO->setGeometry(208, 84, 41, 21);
+
+    Label10 = makeLabel(this, "Label10", 28, 112, QStringLiteral("Sprung"));
+
+    Box_NeuerWeg_GRDSprung = new QComboBox(this);
+    Box_NeuerWeg_GRDSprung->setObjectName(QStringLiteral("Box_NeuerWeg_GRDSprung"));
+    Box_NeuerWeg_GRDSprung->setGeometry(28, 128, 57, 21);
+    Box_NeuerWeg_GRDSprung->setEditable(true);
+    // Typed text is the value; it is never added to the list.
+    Box_NeuerWeg_GRDSprung->setInsertPolicy(QComboBox::NoInsert);
+    Box_NeuerWeg_GRDSprung->addItems({QString(), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                      QStringLiteral("4"), QStringLiteral("5")});
+    Box_NeuerWeg_GRDSprung->setCurrentIndex(-1);
+    Box_NeuerWeg_GRDSprung->setEditText(QString());
+
+    QWidget::setTabOrder(OKBtn, CancelBtn);
+    QWidget::setTabOrder(CancelBtn, Box_NeuerWeg_GRD);
+    QWidget::setTabOrder(Box_NeuerWeg_GRD, Box_NeuerWeg_GRDOU);
+    QWidget::setTabOrder(Box_NeuerWeg_GRDOU, Box_NeuerWeg_GRDRP);
+    QWidget::setTabOrder(Box_NeuerWeg_GRDRP, Edit_GrdO);
+    QWidget::setTabOrder(Edit_GrdO, Box_NeuerWeg_GRDSprung);
+    OKBtn->setFocus();
+}
+
+QComboBox *TOKRightDlgGRD::makeLookupBox(const char *name, int left, const QString &hint, const QStringList &grades)
+{
+    auto *box = new QComboBox(this);
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(left, 84, 57, 21);
+    box->setEditable(false);
+    box->addItems(grades);
+    box->setCurrentIndex(-1);
+    box->setToolTip(hint);
+    return box;
+}
+
+void TOKRightDlgGRD::showModal()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    if (testAnswer()) {
+        QTimer::singleShot(0, this, [this] { testAnswer()(*this); });
+    }
+    exec();
+}
+
+std::optional<QString> TOKRightDlgGRD::grade() const
+{
+    return chosenValue(Box_NeuerWeg_GRD);
+}
+
+std::optional<QString> TOKRightDlgGRD::gradeWithoutSupport() const
+{
+    return chosenValue(Box_NeuerWeg_GRDOU);
+}
+
+std::optional<QString> TOKRightDlgGRD::redPointGrade() const
+{
+    return chosenValue(Box_NeuerWeg_GRDRP);
+}
+
+QString TOKRightDlgGRD::jumpGrade() const
+{
+    return Box_NeuerWeg_GRDSprung->currentText();
+}
+
+void TOKRightDlgGRD::reset()
+{
+    Box_NeuerWeg_GRD->setCurrentIndex(-1);
+    Box_NeuerWeg_GRDOU->setCurrentIndex(-1);
+    Box_NeuerWeg_GRDRP->setCurrentIndex(-1);
+    Edit_GrdO->clear();
+    Box_NeuerWeg_GRDSprung->setCurrentIndex(-1);
+    Box_NeuerWeg_GRDSprung->setEditText(QString());
+}
+
+void TOKRightDlgGRD::setTestAnswer(TestAnswer answer)
+{
+    testAnswer() = std::move(answer);
+}

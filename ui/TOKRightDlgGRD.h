@@ -1,0 +1,57 @@
+#pragma once
+
+#include "import/ImportWorkflow.h"
+#include "logbook/DataSet.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The missing-grade dialog: the grades of a new route, chosen from the logbook's grade list.
+// Built once at start-up with its grade table open; opening the table throws when it fails.
+class TOKRightDlgGRD : public QDialog, public GradeInput
+{
+    Q_OBJECT
+
+public:
+    explicit TOKRightDlgGRD(QWidget *parent = nullptr);
+
+    void showModal() override;
+    std::optional<QString> grade() const override;
+    std::optional<QString> gradeWithoutSupport() const override;
+    std::optional<QString> redPointGrade() const override;
+    QString jumpGrade() const override;
+    void reset() override;
+
+    // For tests: while set, each showing runs the answer inside the dialog's modal loop; the answer
+    // fills the inputs and closes the dialog (accept, reject or a key press).
+    using TestAnswer = std::function<void(TOKRightDlgGRD &dialog)>;
+    static void setTestAnswer(TestAnswer answer);
+
+private:
+    void buildLayout();
+    QComboBox *makeLookupBox(const char *name, int left, const QString &hint, const QStringList &grades);
+
+    QPushButton *OKBtn = nullptr;
+    QPushButton *CancelBtn = nullptr;
+    QFrame *Bevel1 = nullptr;
+    TableObject Table_GRDListe;
+    QComboBox *Box_NeuerWeg_GRD = nullptr;
+    QLabel *Label9 = nullptr;
+    QLabel *Label13 = nullptr;
+    QComboBox *Box_NeuerWeg_GRDOU = nullptr;
+    QLabel *Label11 = nullptr;
+    QComboBox *Box_NeuerWeg_GRDRP = nullptr;
+    QLabel *Label12 = nullptr;
+    QLineEdit *Edit_GrdO = nullptr;
+    QLabel *LabelGRDO = nullptr;
+    QComboBox *Box_NeuerWeg_GRDSprung = nullptr;
+    QLabel *Label10 = nullptr;
+    QLabel *Label1 = nullptr;
+};
