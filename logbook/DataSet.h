@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -34,7 +35,7 @@ public:
 
     // Makes the first row whose field equals the whole value current and yields true; otherwise
     // yields false and the current row stays. A table object first posts a pending change that has
-    // modified values and drops one that has none.
+    // modified values and drops one that has none (so do its First, Next, Last and Insert).
     virtual bool Locate(const QString &field, const QString &value, Qt::CaseSensitivity cs) = 0;
 
     // The current row's value as text; null reads as empty; a long text whole.
@@ -50,11 +51,22 @@ public:
     virtual bool Eof() const = 0;
 
 protected:
+    // The connection of the open data set.
     QSqlDatabase database() const;
+    // The logbook file behind the connection, for messages.
+    const QString &databaseFile() const { return m_databaseFile; }
+    // Resolves the alias afresh and takes a share of its connection; a data set's Open calls it.
+    void attach();
+    // Gives the share back; the connection closes with its last data set.
+    void detach();
     void requireActive(const char *operation) const;
+    // How messages name the data set.
+    virtual QString description() const;
 
 private:
     QString m_alias;
+    QString m_connection;
+    QString m_databaseFile;
 };
 
 // A query: a constant statement with bound values. Open runs it and holds the whole result, so no
@@ -79,6 +91,9 @@ public:
     void Last() override;
     bool Eof() const override;
 
+protected:
+    QString description() const override;
+
 private:
     int fieldIndex(const QString &field) const;
 
@@ -91,8 +106,8 @@ private:
     bool m_eof = true;
 };
 
-// A table: rows in the table's stored order, the current row fetched on demand, and one pending
-// change (Edit or Insert) that Post writes in one transaction.
+// A table: rows in the table's stored (rowid) order, the current row fetched on demand, and one
+// pending change (Edit or Insert) that Post writes in one transaction.
 class TableObject : public DataSet
 {
 public:
@@ -130,8 +145,15 @@ public:
     // Every value of one field, in the table's order (the list source of a lookup box).
     QStringList FieldValues(const QString &field);
 
+protected:
+    QString description() const override;
+
 private:
     struct Impl;
+    void leaveRow();
+    int fieldIndex(const QString &field) const;
+    const QVariantList &currentRow() const;
+    std::optional<qint64> firstRowid(const QString &statement, const QVariantList &values) const;
     QString m_table;
     State m_state = State::Browse;
     Impl *m_impl;

@@ -1,0 +1,276 @@
+#include "LogbookFixture.h"
+
+#include "logbook/DataSet.h"
+#include "logbook/EngineConfig.h"
+#include "logbook/LogbookSchema.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString Heftbasis = QStringLiteral("HEFTBASIS");
+
+QString engineErrorOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const EngineError &error) {
+        return error.message().isEmpty() ? QStringLiteral("(leere Meldung)") : error.message();
+    }
+    return QString();
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestEngineConfig : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void configFileFromEnvironmentOrUserDirectory();
+    void lookupReadsTheFileAfresh();
+    void lookupIgnoresCommentsAndCase();
+    void registerReplacesOnlyItsSection();
+    void registerRefusesNamesThatBreakTheFile();
+
+    void openFailsNamingWhatIsMissing_data();
+    void openFailsNamingWhatIsMissing();
+    void openNeverCreatesAFile();
+    void switchedConfigurationOpensTheNewFile();
+    void openDataSetKeepsItsFile();
+    void dataSetsOfOneAliasShareTheirView();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QByteArray m_oldConfig;
+    bool m_hadConfig = false;
+};
+
+void TestEngineConfig::init()
+{
+    m_hadConfig = qEnvironmentVariableIsSet("LOGBOOK_ENGINE_CONFIG");
+    m_oldConfig = qgetenv("LOGBOOK_ENGINE_CONFIG");
+    m_dir = std::make_unique<QTemporaryDir>();
+    qputenv("LOGBOOK_ENGINE_CONFIG", QFile::encodeName(m_dir->filePath(QStringLiteral("aliases.ini"))));
+}
+
+void TestEngineConfig::cleanup()
+{
+    if (m_hadConfig)
+        qputenv("LOGBOOK_ENGINE_CONFIG", m_oldConfig);
+    else
+        qunsetenv("LOGBOOK_ENGINE_CONFIG");
+    m_dir.reset();
+}
+
+void TestEngineConfig::configFileFromEnvironmentOrUserDirectory()
+{
+    QCOMPARE(EngineConfig::configFilePath(), m_dir->filePath(QStringLiteral("aliases.ini")));
+
+    const QByteArray oldHome = qgetenv("XDG_CONFIG_HOME");
+    qunsetenv("LOGBOOK_ENGINE_CONFIG");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->path()));
+    const QString fromUserDirectory = EngineConfig::configFilePath();
+    qputenv("XDG_CONFIG_HOME", oldHome);
+    QCOMPARE(fromUserDirectory, m_dir->filePath(QStringLiteral("logbook-engine/aliases.ini")));
+}
+
+void TestEngineConfig::lookupReadsTheFileAfresh()
+{
+    const QString config = EngineConfig::configFilePath();
+    writeFile(config, "[HEFTBASIS]\ndriver=sqlite\npath=/a/eins.sqlite\n");
+    QCOMPARE(EngineConfig::lookup(Heftbasis).path, QStringLiteral("/a/eins.sqlite"));
+    // Same size, same second: the second text must be read all the same.
+    writeFile(config, "[HEFTBASIS]\ndriver=sqlite\npath=/a/zwei.sqlite\n");
+    QCOMPARE(EngineConfig::lookup(Heftbasis).path, QStringLiteral("/a/zwei.sqlite"));
+}
+
+void TestEngineConfig::lookupIgnoresCommentsAndCase()
+{
+    writeFile(EngineConfig::configFilePath(),
+              "; Engine-Konfiguration\n"
+              "[ANDERES]\npath=/x/anderes.sqlite\ndriver=sqlite\n\n"
+              "# Kommentar\n"
+              "[heftBasis]\n  Driver = SQLite \nPATH=/mit, Komma/log buch.sqlite\n");
+    const EngineConfig::Alias alias = EngineConfig::lookup(Heftbasis);
+    QCOMPARE(alias.driver, QStringLiteral("SQLite"));
+    QCOMPARE(alias.path, QStringLiteral("/mit, Komma/log buch.sqlite"));
+    QCOMPARE(EngineConfig::lookup(QStringLiteral("ANDERES")).path, QStringLiteral("/x/anderes.sqlite"));
+}
+
+void TestEngineConfig::registerReplacesOnlyItsSection()
+{
+    const QString config = EngineConfig::configFilePath();
+    writeFile(config, "; von Hand\n[ANDERES]\ndriver=sqlite\npath=/x/anderes.sqlite\n[HEFTBASIS]\ndriver=paradox\npath=C:/alt\nextra=1\n");
+    EngineConfig::registerAlias(Heftbasis, QStringLiteral("sqlite"), QStringLiteral("/neu/log.sqlite"));
+    QCOMPARE(EngineConfig::lookup(Heftbasis).driver, QStringLiteral("sqlite"));
+    QCOMPARE(EngineConfig::lookup(Heftbasis).path, QStringLiteral("/neu/log.sqlite"));
+    QCOMPARE(EngineConfig::lookup(QStringLiteral("ANDERES")).path, QStringLiteral("/x/anderes.sqlite"));
+    const QByteArray text = readFile(config);
+    QVERIFY(text.startsWith("; von Hand\n"));
+    QCOMPARE(text.count("[HEFTBASIS]"), 1);
+    QVERIFY(!text.contains("extra"));
+
+    // A configuration in a directory that does not exist yet.
+    qputenv("LOGBOOK_ENGINE_CONFIG", QFile::encodeName(m_dir->filePath(QStringLiteral("neu/tief/aliases.ini"))));
+    EngineConfig::registerAlias(Heftbasis, QStringLiteral("sqlite"), QStringLiteral("/neu/log.sqlite"));
+    QCOMPARE(EngineConfig::lookup(Heftbasis).path, QStringLiteral("/neu/log.sqlite"));
+}
+
+void TestEngineConfig::registerRefusesNamesThatBreakTheFile()
+{
+    EngineConfig::registerAlias(Heftbasis, QStringLiteral("sqlite"), QStringLiteral("/a/log.sqlite"));
+    const QByteArray before = readFile(EngineConfig::configFilePath());
+    QVERIFY(!engineErrorOf([] { EngineConfig::registerAlias(QStringLiteral("A]\n[HEFTBASIS"), QStringLiteral("sqlite"), QStringLiteral("/b")); }).isEmpty());
+    QVERIFY(!engineErrorOf([] { EngineConfig::registerAlias(QStringLiteral("B"), QStringLiteral("sqlite"), QStringLiteral("/b\n[HEFTBASIS]\npath=/c")); }).isEmpty());
+    QVERIFY(!engineErrorOf([] { EngineConfig::registerAlias(QString(), QStringLiteral("sqlite"), QStringLiteral("/b")); }).isEmpty());
+    QCOMPARE(readFile(EngineConfig::configFilePath()), before);
+}
+
+void TestEngineConfig::openFailsNamingWhatIsMissing_data()
+{
+    QTest::addColumn<QString>("configText"); // %1: the temporary directory; empty: no configuration file
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("expectedParts");
+
+    const QString logbook = QStringLiteral("[HEFTBASIS]\ndriver=sqlite\npath=%1/log.sqlite\n");
+    QTest::newRow("no configuration file") << "" << "wege" << QStringList{"HEFTBASIS", "aliases.ini", "nicht definiert"};
+    QTest::newRow("alias not defined") << "[ANDERES]\ndriver=sqlite\npath=%1/log.sqlite\n" << "wege"
+                                       << QStringList{"Alias HEFTBASIS ist nicht definiert", "aliases.ini"};
+    QTest::newRow("no driver") << "[HEFTBASIS]\npath=%1/log.sqlite\n" << "wege" << QStringList{"HEFTBASIS", "Treiber"};
+    QTest::newRow("other driver") << "[HEFTBASIS]\ndriver=paradox\npath=%1/log.sqlite\n" << "wege"
+                                  << QStringList{"HEFTBASIS", "paradox"};
+    QTest::newRow("no path") << "[HEFTBASIS]\ndriver=sqlite\n" << "wege" << QStringList{"HEFTBASIS", "Pfad"};
+    QTest::newRow("relative path") << "[HEFTBASIS]\ndriver=sqlite\npath=log.sqlite\n" << "wege"
+                                   << QStringList{"HEFTBASIS", "log.sqlite"};
+    QTest::newRow("file does not exist") << "[HEFTBASIS]\ndriver=sqlite\npath=%1/fehlt.sqlite\n" << "wege"
+                                         << QStringList{"Logbuch-Datei", "fehlt.sqlite", "existiert nicht"};
+    QTest::newRow("path is a directory") << "[HEFTBASIS]\ndriver=sqlite\npath=%1\n" << "wege"
+                                         << QStringList{"Logbuch-Datei", "existiert nicht"};
+    QTest::newRow("table missing") << logbook << "routen" << QStringList{"Tabelle routen fehlt in", "log.sqlite"};
+    QTest::newRow("not a logbook") << "[HEFTBASIS]\ndriver=sqlite\npath=%1/text.sqlite\n" << "wege"
+                                   << QStringList{"not a database"};
+}
+
+void TestEngineConfig::openFailsNamingWhatIsMissing()
+{
+    QFETCH(QString, configText);
+    QFETCH(QString, table);
+    QFETCH(QStringList, expectedParts);
+
+    LogbookSchema::createEmpty(m_dir->filePath(QStringLiteral("log.sqlite")));
+    writeFile(m_dir->filePath(QStringLiteral("text.sqlite")), QByteArray("Dies ist kein Logbuch, sondern nur Text.\n").repeated(40));
+    if (!configText.isEmpty())
+        writeFile(EngineConfig::configFilePath(), QString(configText).replace(QStringLiteral("%1"), m_dir->path()).toUtf8());
+
+    TableObject tableObject(Heftbasis, table);
+    const QString tableMessage = engineErrorOf([&] { tableObject.Open(); });
+    for (const QString &part : expectedParts)
+        QVERIFY2(tableMessage.contains(part), qPrintable(tableMessage));
+    QVERIFY(!tableObject.Active());
+
+    if (table == QLatin1String("wege")) {
+        QueryObject q1(Heftbasis);
+        q1.SetStatement(QStringLiteral("SELECT REG FROM wege"));
+        const QString queryMessage = engineErrorOf([&] { q1.Open(); });
+        for (const QString &part : expectedParts)
+            QVERIFY2(queryMessage.contains(part), qPrintable(queryMessage));
+        QVERIFY(!q1.Active());
+    }
+}
+
+void TestEngineConfig::openNeverCreatesAFile()
+{
+    const QString missing = m_dir->filePath(QStringLiteral("fehlt.sqlite"));
+    EngineConfig::registerAlias(Heftbasis, QStringLiteral("sqlite"), missing);
+    TableObject wege(Heftbasis, QStringLiteral("wege"));
+    QVERIFY(!engineErrorOf([&] { wege.Open(); }).isEmpty());
+    QueryObject q1(Heftbasis);
+    q1.SetStatement(QStringLiteral("SELECT 1"));
+    QVERIFY(!engineErrorOf([&] { q1.Open(); }).isEmpty());
+    QVERIFY(!QFileInfo::exists(missing));
+
+    // Nor does it add a table to a file that lacks one.
+    const QString logbook = m_dir->filePath(QStringLiteral("log.sqlite"));
+    LogbookSchema::createEmpty(logbook);
+    EngineConfig::registerAlias(Heftbasis, QStringLiteral("sqlite"), logbook);
+    TableObject other(Heftbasis, QStringLiteral("routen"));
+    QVERIFY(!engineErrorOf([&] { other.Open(); }).isEmpty());
+    q1.SetStatement(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+    q1.Open();
+    QCOMPARE(q1.RecordCount(), 3);
+}
+
+void TestEngineConfig::switchedConfigurationOpensTheNewFile()
+{
+    QStringList keys;
+    for (const QString &key : {QStringLiteral("SSBI001001"), QStringLiteral("SSST001001")}) {
+        LogbookFixture logbook;
+        logbook.addRoute(key, QStringLiteral("Alter Weg"), key.left(7));
+        TableObject wege(Heftbasis, QStringLiteral("wege"));
+        wege.Open();
+        keys.append(wege.FieldAsText(QStringLiteral("REG")));
+    }
+    QCOMPARE(keys, (QStringList{"SSBI001001", "SSST001001"}));
+    // Every connection went with its last data set.
+    QCOMPARE(QSqlDatabase::connectionNames(), QStringList());
+}
+
+void TestEngineConfig::openDataSetKeepsItsFile()
+{
+    LogbookFixture first;
+    first.addRoute(QStringLiteral("SSBI001001"), QStringLiteral("Alter Weg"), QStringLiteral("SSBI001"));
+    TableObject wege(Heftbasis, QStringLiteral("wege"));
+    wege.Open();
+
+    LogbookFixture second; // registers another file under HEFTBASIS
+    wege.Edit();
+    wege.SetFieldText(QStringLiteral("Tipp"), QStringLiteral("erste Datei"));
+    wege.Post();
+    QCOMPARE(first.tipp(QStringLiteral("SSBI001001")), QStringLiteral("erste Datei"));
+    QVERIFY(second.routeKeys().isEmpty());
+
+    wege.Close();
+    wege.Open();
+    QVERIFY(wege.Eof());
+}
+
+void TestEngineConfig::dataSetsOfOneAliasShareTheirView()
+{
+    LogbookFixture logbook;
+    logbook.addRoute(QStringLiteral("SSBI001001"), QStringLiteral("Alter Weg"), QStringLiteral("SSBI001"));
+    TableObject wege(Heftbasis, QStringLiteral("wege"));
+    wege.Open();
+    QueryObject q1(Heftbasis);
+
+    wege.Insert();
+    wege.SetFieldText(QStringLiteral("REG"), QStringLiteral("SSBI001002"));
+    wege.SetFieldText(QStringLiteral("REG_RGGNr"), QStringLiteral("SSBI001"));
+    wege.Post();
+
+    q1.SetStatement(QStringLiteral("SELECT COUNT(REG) AS \"COUNT OF REG\" FROM wege WHERE REG_RGGNr = ?"), {QStringLiteral("SSBI001")});
+    q1.Open();
+    QCOMPARE(q1.ColumnValue(QStringLiteral("COUNT OF REG")).toInt(), 2);
+    q1.Close();
+    // The query's Close leaves the table's connection open.
+    QCOMPARE(wege.FieldAsText(QStringLiteral("REG")), QStringLiteral("SSBI001002"));
+}
+
+QTEST_GUILESS_MAIN(TestEngineConfig)
+#include "tst_engine_config.moc"

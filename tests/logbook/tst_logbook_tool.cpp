@@ -1,0 +1,241 @@
+#include "logbook/CaseSensitivePrefix.h"
+#include "logbook/DataSet.h"
+#include "logbook/EngineConfig.h"
+#include "logbook/LogbookSchema.h"
+
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+// Runs the built zackenwelt-logbook as a user would, with the engine configuration in a
+// temporary directory.
+class TestLogbookTool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void badArgumentsShowUsage_data();
+    void badArgumentsShowUsage();
+    void createAndDemoMakeLogbooks_data();
+    void createAndDemoMakeLogbooks();
+    void existingFileNeedsForce();
+    void registerWritesAbsolutePath();
+    void registerRefusesMissingFile();
+    void hasAliasIsSilent_data();
+    void hasAliasIsSilent();
+    void demoServesTheEngineEndToEnd();
+
+private:
+    ToolRun run(const QStringList &arguments) const;
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestLogbookTool::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    qputenv("LOGBOOK_ENGINE_CONFIG", QFile::encodeName(path(QStringLiteral("config/aliases.ini"))));
+}
+
+void TestLogbookTool::cleanup()
+{
+    qunsetenv("LOGBOOK_ENGINE_CONFIG");
+    m_dir.reset();
+}
+
+ToolRun TestLogbookTool::run(const QStringList &arguments) const
+{
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment()); // with LOGBOOK_ENGINE_CONFIG
+    process.start(QStringLiteral(ZW_LOGBOOK_TOOL), arguments);
+    ToolRun result;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.exitCode = process.exitCode();
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+void TestLogbookTool::badArgumentsShowUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("nothing") << QStringList{};
+    QTest::newRow("unknown command") << QStringList{"delete", "x.sqlite"};
+    QTest::newRow("create without file") << QStringList{"create"};
+    QTest::newRow("create with two files") << QStringList{"create", "a.sqlite", "b.sqlite"};
+    QTest::newRow("unknown option") << QStringList{"demo", "a.sqlite", "--overwrite"};
+    QTest::newRow("register without file") << QStringList{"register", "HEFTBASIS"};
+    QTest::newRow("has-alias without alias") << QStringList{"has-alias"};
+}
+
+void TestLogbookTool::badArgumentsShowUsage()
+{
+    QFETCH(QStringList, arguments);
+    const ToolRun result = run(arguments);
+    QVERIFY2(result.exitCode != 0 && result.exitCode != -1, qPrintable(result.err));
+    QVERIFY2(result.err.contains(QStringLiteral("zackenwelt-logbook create")), qPrintable(result.err));
+    // Nothing was made.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+void TestLogbookTool::createAndDemoMakeLogbooks_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("withRoutes");
+    QTest::newRow("create") << "create" << false;
+    QTest::newRow("demo") << "demo" << true;
+}
+
+void TestLogbookTool::createAndDemoMakeLogbooks()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, withRoutes);
+
+    const ToolRun result = run({command, QStringLiteral("neu.sqlite")});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+
+    EngineConfig::registerAlias(QStringLiteral("HEFTBASIS"), QStringLiteral("sqlite"), path(QStringLiteral("neu.sqlite")));
+    TableObject grades(QStringLiteral("HEFTBASIS"), QStringLiteral("grade"));
+    grades.Open();
+    QCOMPARE(grades.FieldValues(QStringLiteral("GRD")), LogbookSchema::saxonGrades());
+    TableObject wege(QStringLiteral("HEFTBASIS"), QStringLiteral("wege"));
+    wege.Open();
+    QCOMPARE(wege.RecordCount() > 0, withRoutes);
+    TableObject gipfel(QStringLiteral("HEFTBASIS"), QStringLiteral("gipfel"));
+    gipfel.Open();
+    QCOMPARE(gipfel.RecordCount() > 0, withRoutes);
+}
+
+void TestLogbookTool::existingFileNeedsForce()
+{
+    const ToolRun made = run({QStringLiteral("create"), QStringLiteral("log.sqlite")});
+    QCOMPARE(made.exitCode, 0);
+    const QByteArray empty = [&] {
+        QFile file(path(QStringLiteral("log.sqlite")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    const ToolRun refused = run({QStringLiteral("demo"), QStringLiteral("log.sqlite")});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains(QStringLiteral("--force")), qPrintable(refused.err));
+    QFile file(path(QStringLiteral("log.sqlite")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), empty);
+    file.close();
+
+    const ToolRun forced = run({QStringLiteral("demo"), QStringLiteral("--force"), QStringLiteral("log.sqlite")});
+    QVERIFY2(forced.exitCode == 0, qPrintable(forced.err));
+    EngineConfig::registerAlias(QStringLiteral("HEFTBASIS"), QStringLiteral("sqlite"), path(QStringLiteral("log.sqlite")));
+    TableObject wege(QStringLiteral("HEFTBASIS"), QStringLiteral("wege"));
+    wege.Open();
+    QVERIFY(wege.RecordCount() > 0);
+}
+
+void TestLogbookTool::registerWritesAbsolutePath()
+{
+    QCOMPARE(run({QStringLiteral("demo"), QStringLiteral("demo.sqlite")}).exitCode, 0);
+    const ToolRun registered = run({QStringLiteral("register"), QStringLiteral("HEFTBASIS"), QStringLiteral("demo.sqlite")});
+    QVERIFY2(registered.exitCode == 0, qPrintable(registered.err));
+    QCOMPARE(EngineConfig::lookup(QStringLiteral("HEFTBASIS")).driver, QStringLiteral("sqlite"));
+    QCOMPARE(EngineConfig::lookup(QStringLiteral("HEFTBASIS")).path, path(QStringLiteral("demo.sqlite")));
+
+    // Registering again replaces the alias.
+    QCOMPARE(run({QStringLiteral("create"), QStringLiteral("leer.sqlite")}).exitCode, 0);
+    QCOMPARE(run({QStringLiteral("register"), QStringLiteral("HEFTBASIS"), path(QStringLiteral("leer.sqlite"))}).exitCode, 0);
+    QCOMPARE(EngineConfig::lookup(QStringLiteral("HEFTBASIS")).path, path(QStringLiteral("leer.sqlite")));
+}
+
+void TestLogbookTool::registerRefusesMissingFile()
+{
+    const ToolRun refused = run({QStringLiteral("register"), QStringLiteral("HEFTBASIS"), QStringLiteral("fehlt.sqlite")});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains(QStringLiteral("fehlt.sqlite")), qPrintable(refused.err));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("config/aliases.ini"))));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("fehlt.sqlite"))));
+}
+
+void TestLogbookTool::hasAliasIsSilent_data()
+{
+    QTest::addColumn<bool>("makeLogbook");
+    QTest::addColumn<bool>("registerIt");
+    QTest::addColumn<bool>("removeLogbook");
+    QTest::addColumn<QString>("askedAlias");
+    QTest::addColumn<int>("expectedExit");
+
+    QTest::newRow("defined, file there") << true << true << false << "HEFTBASIS" << 0;
+    QTest::newRow("no configuration") << false << false << false << "HEFTBASIS" << 1;
+    QTest::newRow("other alias") << true << true << false << "ANDERES" << 1;
+    QTest::newRow("file gone") << true << true << true << "HEFTBASIS" << 1;
+}
+
+void TestLogbookTool::hasAliasIsSilent()
+{
+    QFETCH(bool, makeLogbook);
+    QFETCH(bool, registerIt);
+    QFETCH(bool, removeLogbook);
+    QFETCH(QString, askedAlias);
+    QFETCH(int, expectedExit);
+
+    if (makeLogbook)
+        QCOMPARE(run({QStringLiteral("create"), QStringLiteral("log.sqlite")}).exitCode, 0);
+    if (registerIt)
+        QCOMPARE(run({QStringLiteral("register"), QStringLiteral("HEFTBASIS"), QStringLiteral("log.sqlite")}).exitCode, 0);
+    if (removeLogbook)
+        QVERIFY(QFile::remove(path(QStringLiteral("log.sqlite"))));
+
+    const ToolRun result = run({QStringLiteral("has-alias"), askedAlias});
+    QCOMPARE(result.exitCode, expectedExit);
+    QCOMPARE(result.out, QString());
+    QCOMPARE(result.err, QString());
+    if (removeLogbook)
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("log.sqlite"))));
+}
+
+void TestLogbookTool::demoServesTheEngineEndToEnd()
+{
+    // As the start script does it: no alias yet, so make a demo logbook and register it.
+    QCOMPARE(run({QStringLiteral("has-alias"), QStringLiteral("HEFTBASIS")}).exitCode, 1);
+    QCOMPARE(run({QStringLiteral("demo"), path(QStringLiteral("demo-logbook.sqlite"))}).exitCode, 0);
+    QCOMPARE(run({QStringLiteral("register"), QStringLiteral("HEFTBASIS"), path(QStringLiteral("demo-logbook.sqlite"))}).exitCode, 0);
+    QCOMPARE(run({QStringLiteral("has-alias"), QStringLiteral("HEFTBASIS")}).exitCode, 0);
+
+    // Summits of Saxon Switzerland only, found without regard to case; the two-part one stored swapped.
+    QueryObject q1(QStringLiteral("HEFTBASIS"));
+    q1.SetStatement(QStringLiteral("SELECT Gipfel, REG_RGGNr, REG_RG FROM gipfel WHERE REG_RG >= ? AND REG_RG < ?"),
+                    CaseSensitivePrefix::bounds(QStringLiteral("SS")));
+    q1.Open();
+    for (q1.First(); !q1.Eof(); q1.Next())
+        QVERIFY(q1.FieldAsText(QStringLiteral("REG_RG")).startsWith(QStringLiteral("SS")));
+    QVERIFY(q1.Locate(QStringLiteral("Gipfel"), QStringLiteral("kleiner BÄR"), Qt::CaseInsensitive));
+    QVERIFY(!q1.Locate(QStringLiteral("Gipfel"), QStringLiteral("Falkenwacht"), Qt::CaseInsensitive));
+    const QString summitKey = q1.FieldAsText(QStringLiteral("REG_RGGNr"));
+
+    // Its routes, and a stored comment read whole.
+    q1.SetStatement(QStringLiteral("SELECT REG, Weg FROM wege WHERE REG_RGGNr = ?"), {summitKey});
+    q1.Open();
+    QVERIFY(q1.RecordCount() > 0);
+    TableObject wege(QStringLiteral("HEFTBASIS"), QStringLiteral("wege"));
+    wege.Open();
+    QVERIFY(wege.Locate(QStringLiteral("Weg"), QStringLiteral("Alter Weg"), Qt::CaseSensitive));
+    const QString tipp = wege.FieldAsText(QStringLiteral("Tipp"));
+    QVERIFY2(tipp.endsWith(QStringLiteral("\r\n")) && tipp.count(QStringLiteral("\r\n")) >= 3, qPrintable(tipp));
+}
+
+QTEST_GUILESS_MAIN(TestLogbookTool)
+#include "tst_logbook_tool.moc"
