@@ -52,6 +52,7 @@ private slots:
     void openFailsNamingWhatIsMissing_data();
     void openFailsNamingWhatIsMissing();
     void openNeverCreatesAFile();
+    void pathWithUriCharactersOpensThatFile();
     void switchedConfigurationOpensTheNewFile();
     void openDataSetKeepsItsFile();
     void dataSetsOfOneAliasShareTheirView();
@@ -215,6 +216,27 @@ void TestEngineConfig::openNeverCreatesAFile()
     q1.SetStatement(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
     q1.Open();
     QCOMPARE(q1.RecordCount(), 3);
+}
+
+void TestEngineConfig::pathWithUriCharactersOpensThatFile()
+{
+    // The file is opened as an SQLite URI: characters with a meaning there must stay literal.
+    const QString directory = m_dir->filePath(QStringLiteral("Logbuch #1 ?mode=ro %41 ä"));
+    QVERIFY(QDir().mkpath(directory));
+    const QString logbook = directory + QStringLiteral("/log.sqlite");
+    LogbookSchema::createDemo(logbook);
+    EngineConfig::registerAlias(Heftbasis, QStringLiteral("sqlite"), logbook);
+
+    TableObject wege(Heftbasis, QStringLiteral("wege"));
+    wege.Open();
+    QVERIFY(wege.RecordCount() > 0);
+    wege.Edit();
+    wege.SetFieldText(QStringLiteral("GRDSprung"), QStringLiteral("3"));
+    wege.Post();
+    // No other file was made beside it.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+             (QStringList{"Logbuch #1 ?mode=ro %41 ä", "aliases.ini"}));
+    QCOMPARE(QDir(directory).entryList(QDir::Files), QStringList{"log.sqlite"});
 }
 
 void TestEngineConfig::switchedConfigurationOpensTheNewFile()
