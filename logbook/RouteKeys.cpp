@@ -1,5 +1,6 @@
 #include "logbook/RouteKeys.h"
 
+#include "logbook/CaseSensitivePrefix.h"
 #include "logbook/DataSet.h"
 
 namespace {
@@ -23,29 +24,12 @@ int routeNumber(const QString &key)
 
 } // namespace
 
-PrefixRange prefixRange(const QString &prefix)
-{
-    // Texts that begin with the prefix lie between it and the prefix with its last character
-    // raised by one; a last character that cannot be raised is dropped and the one before raised.
-    QString upper = prefix;
-    while (!upper.isEmpty()) {
-        const char16_t last = upper.back().unicode();
-        if (last < 0xFFFF) {
-            upper.back() = QChar(char16_t(last + 1));
-            break;
-        }
-        upper.chop(1);
-    }
-    return PrefixRange{prefix, upper};
-}
-
 std::optional<QString> NextRouteKey(QueryObject &q1, const QString &summitKey)
 {
     if (summitKey.isEmpty())
         throw Failure(QStringLiteral("Kein Gipfel bekannt: ohne Gipfelschlüssel kann kein Wegschlüssel vergeben werden"));
-    const PrefixRange range = prefixRange(summitKey);
     q1.Close();
-    q1.SetStatement(RouteKeyStatement, {range.lower, range.upper});
+    q1.SetStatement(RouteKeyStatement, CaseSensitivePrefix::bounds(summitKey));
     q1.Open();
 
     QString number = QStringLiteral("001");
