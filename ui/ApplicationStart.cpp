@@ -1,6 +1,8 @@
 #include "ui/ApplicationStart.h"
 
+#include "import/FailureGuard.h"
 #include "logbook/Failure.h"
+#include "ui/ExitAfterShow.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TForm1.h"
 #include "ui/TOKRightDlgGRD.h"
@@ -51,6 +53,9 @@ int runApplication()
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         Form1.move(screen->availableGeometry().center() - Form1.rect().center());
+    ExitAfterShow::installIfRequested(Form1, [&Form1] {
+        runGuarded(Form1.displays(), [&Form1] { Form1.workflow().BitBtn1Click(); });
+    });
     Form1.show();
     return QApplication::exec();
 }

@@ -61,7 +61,8 @@ void BrowserSplitterHandle::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    m_grabOffset = event->position().toPoint().y();
+    // Positions are those of the visible bar, which lies inside the handle's wider grab area.
+    m_grabOffset = event->position().toPoint().y() - contentsRect().top();
     m_dragging = true;
 }
 

@@ -28,7 +28,11 @@ RouteCheckList::RouteCheckList(QWidget *parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setItemDelegate(new FixedHeightDelegate(this));
     setUniformItemSizes(true);
-    connect(this, &QListWidget::clicked, this, &RouteCheckList::itemChosen);
+    // A press on a tick box goes to the box alone; a click there selects the item all the same.
+    connect(this, &QListWidget::clicked, this, [this](const QModelIndex &index) {
+        setCurrentIndex(index);
+        emit itemChosen();
+    });
 }
 
 void RouteCheckList::addRoute(const QString &name)

@@ -58,11 +58,11 @@ QFrame *makePanel(QWidget *parent, const char *name)
     return panel;
 }
 
-// A browser filling its panel 1 pixel in from each side.
+// A browser filling its panel inside the panel's 1-pixel frame.
 QWebEngineView *makeBrowser(QFrame *panel, const char *name)
 {
     auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setContentsMargins(0, 0, 0, 0);
     auto *browser = new QWebEngineView(panel);
     browser->setObjectName(QLatin1String(name));
     layout->addWidget(browser);

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ui/ApplicationStart.h"
+#include "ui/MessageBoxes.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QList>
+#include <QMessageBox>
+#include <QStringList>
+#include <QTest>
+
+// Records every message box the program builds and answers it at once.
+class MessageRecorder
+{
+public:
+    struct Message
+    {
+        QString caption;
+        QMessageBox::Icon icon;
+        QString text;
+        QStringList buttons;
+    };
+
+    MessageRecorder()
+    {
+        MessageBoxes::setTestHook([this](QMessageBox &box) {
+            QStringList buttons;
+            for (QAbstractButton *button : box.buttons())
+                buttons << button->text();
+            messages.append(Message{box.windowTitle(), box.icon(), box.text(), buttons});
+        });
+    }
+    ~MessageRecorder() { MessageBoxes::setTestHook({}); }
+    MessageRecorder(const MessageRecorder &) = delete;
+    MessageRecorder &operator=(const MessageRecorder &) = delete;
+
+    QStringList texts() const
+    {
+        QStringList result;
+        for (const Message &message : messages)
+            result << message.text;
+        return result;
+    }
+
+    QList<Message> messages;
+};
+
+// One QApplication per test binary, named like the program, ready for Qt WebEngine.
+#define ZW_UI_TEST_MAIN(TestClass)                                                                 \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                \
+        QApplication application(argc, argv);                                                      \
+        nameApplication();                                                                         \
+        TestClass test;                                                                            \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

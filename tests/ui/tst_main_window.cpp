@@ -1,0 +1,566 @@
+#include "LogbookFixture.h"
+#include "UiTestSupport.h"
+
+#include "import/MemoText.h"
+#include "ui/TForm1.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRubberBand>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QWebEngineView>
+
+#include <memory>
+
+namespace {
+
+const QString SummitKey = QStringLiteral("SSBI001");
+const QString TalwegKey = QStringLiteral("SSBI001001");
+const QString NordwandKey = QStringLiteral("SSBI001002");
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsInItsInitialState();
+    void startsWithoutRoutesTableAfterReportingIt();
+
+    void panelsHaveTheirDesignSizes();
+    void controlsStandAtTheirPlaces_data();
+    void controlsStandAtTheirPlaces();
+    void newEntriesMemoCoversTheTextStores();
+    void tabKeyWalksTheControlStripInOrder();
+    void resizingTheWindowChangesOnlyTheLowerBrowser_data();
+    void resizingTheWindowChangesOnlyTheLowerBrowser();
+
+    void splitterShowsALineAndMovesOnRelease_data();
+    void splitterShowsALineAndMovesOnRelease();
+    void closedUpperBrowserReopensWhenDraggedDown();
+
+    void candidateListKeepsGermanOrderWithoutCase();
+    void clickOnCandidateChoosesIt_data();
+    void clickOnCandidateChoosesIt();
+    void keyboardSelectionChoosesCandidate();
+
+    void programMadeTickRunsTheNewRouteStepOnce();
+    void userClickOnNewRouteBoxRunsItsStepOnce();
+    void silentTickRunsNothing();
+
+    void messagesHaveCaptionIconAndOneOkButton_data();
+    void messagesHaveCaptionIconAndOneOkButton();
+    void takeOverWithoutPageEndsInTheErrorReport();
+
+    void memoKeepsHardLinesAsTheWorkflowCountsThem_data();
+    void memoKeepsHardLinesAsTheWorkflowCountsThem();
+
+private:
+    template<typename Widget = QWidget>
+    Widget *control(const char *name) const
+    {
+        auto *widget = m_window->findChild<Widget *>(QLatin1String(name));
+        if (!widget)
+            qFatal("no control %s", name);
+        return widget;
+    }
+    void showWindow();
+    void fillCandidates();
+    void dragSplitterHandle(int toY, bool release);
+
+    std::unique_ptr<LogbookFixture> m_logbook;
+    std::unique_ptr<MessageRecorder> m_messages;
+    std::unique_ptr<TForm1> m_window;
+};
+
+void TestMainWindow::init()
+{
+    m_logbook = std::make_unique<LogbookFixture>();
+    m_logbook->addSummit(QStringLiteral("Mönch"), SummitKey);
+    m_logbook->addRoute(TalwegKey, QStringLiteral("Talweg"), SummitKey);
+    m_logbook->addRoute(NordwandKey, QStringLiteral("Nordwand"), SummitKey);
+    m_messages = std::make_unique<MessageRecorder>();
+    m_window = std::make_unique<TForm1>();
+}
+
+void TestMainWindow::cleanup()
+{
+    m_window.reset();
+    m_messages.reset();
+    m_logbook.reset();
+}
+
+void TestMainWindow::showWindow()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestMainWindow::startsInItsInitialState()
+{
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Steigheft - zackenwelt.de Datenbank-Klient"));
+    QCOMPARE(m_window->size(), QSize(776, 628));
+    QVERIFY(m_messages->messages.isEmpty());
+
+    auto *connect = control<QToolButton>("SpeedButton1");
+    QCOMPARE(connect->text(), QStringLiteral("zackenwelt.de"));
+    QVERIFY(connect->isEnabled());
+    QVERIFY(!connect->icon().isNull());
+    QVERIFY(!connect->icon().pixmap(16, QIcon::Disabled).isNull());
+    QCOMPARE(connect->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(control<QToolButton>("SpeedButton2")->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(control<QToolButton>("SpeedButton2")->text(), QStringLiteral("Speichern"));
+    QVERIFY(!control("SpeedButton2")->isEnabled());
+    QCOMPARE(control<QPushButton>("BitBtn1")->text(), QStringLiteral("Daten Übernehmen"));
+    QVERIFY(!control("BitBtn1")->isEnabled());
+
+    for (const char *label : {"LabelGebiet", "LabelGipfel", "LabelWeg", "LabelGrad", "LabelREG"})
+        QCOMPARE(control<QLabel>(label)->text(), QStringLiteral(" "));
+    QCOMPARE(control<QLabel>("Label111")->text(), QStringLiteral("Neue Einträge"));
+    QCOMPARE(control<QLabel>("Label1")->text(), QStringLiteral("Einem der bereits gespeicherten Wege zuordnen"));
+    QCOMPARE(control<QLabel>("Label2")->text(), QStringLiteral("Als neuen Weg speichern."));
+    QCOMPARE(control<QCheckBox>("CheckBox1")->text(), QStringLiteral("Neuer Weg"));
+    QVERIFY(!control<QCheckBox>("CheckBox1")->isChecked());
+    for (const char *hidden : {"CheckListBoxWege", "Label1", "Label2", "CheckBox1"})
+        QVERIFY2(control(hidden)->isHidden(), hidden);
+    QCOMPARE(control<QListWidget>("CheckListBoxWege")->count(), 0);
+
+    ImportDisplays &displays = m_window->displays();
+    QCOMPARE(displays.Memo3().text(), QString());
+    QCOMPARE(displays.Memo1().lines(), QStringList{QStringLiteral("Memo1")});
+    QCOMPARE(displays.Memo2().lines(), QStringList{QStringLiteral("Memo2")});
+
+    ImportWorkflow &workflow = m_window->workflow();
+    QVERIFY(workflow.CurrentREG.isEmpty());
+    QVERIFY(workflow.CurrentRGGNr.isEmpty());
+    QVERIFY(workflow.PageLines.isEmpty());
+    QCOMPARE(workflow.AreaNamePage[13], QStringLiteral("Hinterhermsdorfer Gebiet"));
+    QCOMPARE(workflow.AreaNameLocal[13], QStringLiteral("Hinterhermsdorf"));
+
+    QVERIFY(control<QWebEngineView>("WebBrowser1")->url().isEmpty());
+    QVERIFY(control<QWebEngineView>("WebBrowser2")->url().isEmpty());
+}
+
+void TestMainWindow::startsWithoutRoutesTableAfterReportingIt()
+{
+    m_window.reset();
+    m_messages->messages.clear();
+    QTemporaryDir elsewhere;
+    qputenv("LOGBOOK_ENGINE_CONFIG", QFile::encodeName(elsewhere.filePath(QStringLiteral("aliases.ini"))));
+
+    m_window = std::make_unique<TForm1>();
+
+    QCOMPARE(m_messages->messages.size(), 1);
+    const MessageRecorder::Message report = m_messages->messages.first();
+    QCOMPARE(report.caption, QStringLiteral("Zackenwelt Import"));
+    QCOMPARE(report.icon, QMessageBox::Critical);
+    QVERIFY(!report.text.isEmpty());
+    // The rest of the creation step did not run, the window is built all the same.
+    QCOMPARE(m_window->displays().Memo3().lines(), QStringList{QStringLiteral("Memo3")});
+    QVERIFY(m_window->workflow().AreaNamePage[1].isEmpty());
+    QVERIFY(m_window->workflow().PageLines.isEmpty());
+}
+
+void TestMainWindow::panelsHaveTheirDesignSizes()
+{
+    showWindow();
+    QCOMPARE(control("Panel2")->geometry(), QRect(0, 0, 776, 273));
+    QSplitterHandle *bar = control<QSplitter>("Splitter1")->handle(1);
+    QCOMPARE(bar->contentsRect().translated(bar->pos()), QRect(0, 273, 776, 3));
+    QCOMPARE(control("Panel3")->geometry(), QRect(0, 276, 776, 140));
+    QCOMPARE(control("Panel4")->geometry(), QRect(0, 416, 776, 212));
+    // Each browser fills its panel 1 pixel in from each side.
+    QCOMPARE(control("WebBrowser1")->geometry(), QRect(1, 1, 774, 271));
+    QCOMPARE(control("WebBrowser2")->geometry(), QRect(1, 1, 774, 138));
+}
+
+void TestMainWindow::controlsStandAtTheirPlaces_data()
+{
+    // An empty size: the label sizes itself to its text.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QPoint>("place");
+    QTest::addColumn<QSize>("size");
+
+    const QSize autoSize;
+    QTest::newRow("SpeedButton1") << "SpeedButton1" << QPoint(6, 4) << QSize(133, 25);
+    QTest::newRow("BitBtn1") << "BitBtn1" << QPoint(6, 32) << QSize(133, 25);
+    QTest::newRow("LabelGebiet") << "LabelGebiet" << QPoint(8, 88) << autoSize;
+    QTest::newRow("LabelGipfel") << "LabelGipfel" << QPoint(8, 104) << autoSize;
+    QTest::newRow("LabelWeg") << "LabelWeg" << QPoint(8, 120) << autoSize;
+    QTest::newRow("LabelGrad") << "LabelGrad" << QPoint(8, 136) << autoSize;
+    QTest::newRow("LabelREG") << "LabelREG" << QPoint(12, 160) << autoSize;
+    QTest::newRow("Label111") << "Label111" << QPoint(224, 4) << autoSize;
+    QTest::newRow("Memo3") << "Memo3" << QPoint(224, 20) << QSize(329, 185);
+    QTest::newRow("Memo2") << "Memo2" << QPoint(224, 100) << QSize(329, 17);
+    QTest::newRow("Memo1") << "Memo1" << QPoint(224, 128) << QSize(329, 77);
+    QTest::newRow("Panel5") << "Panel5" << QPoint(568, 12) << QSize(5, 193);
+    QTest::newRow("Label1") << "Label1" << QPoint(584, 8) << QSize(154, 26);
+    QTest::newRow("CheckListBoxWege") << "CheckListBoxWege" << QPoint(584, 36) << QSize(169, 97);
+    QTest::newRow("Label2") << "Label2" << QPoint(584, 144) << QSize(125, 13);
+    QTest::newRow("CheckBox1") << "CheckBox1" << QPoint(588, 160) << QSize(97, 17);
+    QTest::newRow("SpeedButton2") << "SpeedButton2" << QPoint(584, 184) << QSize(173, 22);
+}
+
+void TestMainWindow::controlsStandAtTheirPlaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QPoint, place);
+    QFETCH(QSize, size);
+    showWindow();
+
+    QWidget *widget = control(name.toLatin1().constData());
+    QCOMPARE(widget->parentWidget(), control("Panel4"));
+    QCOMPARE(widget->pos(), place);
+    if (size.isValid())
+        QCOMPARE(widget->size(), size);
+}
+
+void TestMainWindow::newEntriesMemoCoversTheTextStores()
+{
+    showWindow();
+    QWidget *panel = control("Panel4");
+    QWidget *memo3 = control("Memo3");
+    for (const char *covered : {"Memo1", "Memo2", "LabelGebiet"}) {
+        QWidget *widget = control(covered);
+        if (qstrcmp(covered, "LabelGebiet") == 0)
+            m_window->displays().LabelGebiet().setText(QString(200, u'W'));
+        const QPoint inside = QPoint(300, widget->geometry().center().y());
+        QWidget *seen = panel->childAt(inside);
+        QVERIFY2(seen == memo3 || memo3->isAncestorOf(seen), covered);
+    }
+}
+
+void TestMainWindow::tabKeyWalksTheControlStripInOrder()
+{
+    QWidget *panel = control("Panel4");
+    QStringList order;
+    QWidget *start = control("Memo2");
+    QWidget *widget = start;
+    do {
+        if (widget->parentWidget() == panel && (widget->focusPolicy() & Qt::TabFocus))
+            order << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != start);
+    QCOMPARE(order, (QStringList{"Memo2", "BitBtn1", "CheckListBoxWege", "CheckBox1", "Memo1", "Memo3"}));
+}
+
+void TestMainWindow::resizingTheWindowChangesOnlyTheLowerBrowser_data()
+{
+    QTest::addColumn<int>("heightChange");
+    QTest::newRow("taller") << 150;
+    QTest::newRow("lower") << -60;
+}
+
+void TestMainWindow::resizingTheWindowChangesOnlyTheLowerBrowser()
+{
+    QFETCH(int, heightChange);
+    showWindow();
+    const QRect bitBtnBefore = control("BitBtn1")->geometry();
+    const QRect memoBefore = control("Memo3")->geometry();
+
+    m_window->resize(776, 628 + heightChange);
+    QTRY_COMPARE(control("Panel4")->y(), 416 + heightChange);
+
+    QCOMPARE(control("Panel2")->height(), 273);
+    QCOMPARE(control("Panel3")->height(), 140 + heightChange);
+    QCOMPARE(control("Panel4")->height(), 212);
+    QCOMPARE(control("BitBtn1")->geometry(), bitBtnBefore);
+    QCOMPARE(control("Memo3")->geometry(), memoBefore);
+}
+
+void TestMainWindow::dragSplitterHandle(int toY, bool release)
+{
+    auto *splitter = control<QSplitter>("Splitter1");
+    QSplitterHandle *handle = splitter->handle(1);
+    const QRect bar = handle->contentsRect();
+    const QPoint grab(handle->width() / 2, bar.top() + 1);
+    const auto send = [&](QEvent::Type type, const QPoint &local, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, local, handle->mapToGlobal(local), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(handle, &event);
+    };
+    send(QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+    const int barTop = handle->mapTo(splitter, bar.topLeft()).y();
+    const QPoint target = grab + QPoint(0, toY - barTop);
+    send(QEvent::MouseMove, target, Qt::NoButton, Qt::LeftButton);
+    if (release)
+        send(QEvent::MouseButtonRelease, target, Qt::LeftButton, Qt::NoButton);
+}
+
+void TestMainWindow::splitterShowsALineAndMovesOnRelease_data()
+{
+    // The splitter's panes share 413 pixels at the design size.
+    QTest::addColumn<int>("dragTo");
+    QTest::addColumn<int>("upperHeight");
+    QTest::newRow("held without moving") << 273 << 273;
+    QTest::newRow("up within the limits") << 120 << 120;
+    QTest::newRow("down within the limits") << 350 << 350;
+    QTest::newRow("upper pane just above 30 pixels") << 31 << 31;
+    QTest::newRow("upper pane at 30 pixels closes") << 30 << 0;
+    QTest::newRow("upper pane dragged near the top closes") << 8 << 0;
+    QTest::newRow("lower pane keeps 30 pixels") << 400 << 383;
+    QTest::newRow("past the bottom") << 900 << 383;
+}
+
+void TestMainWindow::splitterShowsALineAndMovesOnRelease()
+{
+    QFETCH(int, dragTo);
+    QFETCH(int, upperHeight);
+    showWindow();
+    auto *splitter = control<QSplitter>("Splitter1");
+
+    dragSplitterHandle(dragTo, false);
+    // While the mouse is held only the line moves.
+    QCOMPARE(control("Panel2")->height(), 273);
+    auto *line = splitter->findChild<QRubberBand *>();
+    QVERIFY(line);
+    QVERIFY(line->isVisible());
+    QVERIFY(line->geometry().contains(QPoint(10, upperHeight + 1)));
+
+    dragSplitterHandle(dragTo, true);
+    QCOMPARE(control("Panel2")->height(), upperHeight);
+    QCOMPARE(control("Panel3")->height(), 413 - upperHeight);
+    QCOMPARE(control("Panel4")->geometry(), QRect(0, 416, 776, 212));
+}
+
+void TestMainWindow::closedUpperBrowserReopensWhenDraggedDown()
+{
+    showWindow();
+    dragSplitterHandle(10, true);
+    QCOMPARE(control("Panel2")->height(), 0);
+
+    dragSplitterHandle(150, true);
+    QCOMPARE(control("Panel2")->height(), 150);
+    QVERIFY(control("WebBrowser1")->isVisible());
+    QCOMPARE(control("Panel3")->height(), 263);
+}
+
+void TestMainWindow::fillCandidates()
+{
+    RouteListDisplay &list = m_window->displays().CheckListBoxWege();
+    for (const char *name : {"Talweg", "Nordwand", "Alter Weg"})
+        list.addItem(QString::fromUtf8(name));
+    m_window->workflow().CurrentRGGNr = SummitKey;
+    for (Control candidateControl : {Control::CheckListBoxWege, Control::Label1, Control::Label2, Control::CheckBox1})
+        m_window->displays().setVisible(candidateControl, true);
+}
+
+void TestMainWindow::candidateListKeepsGermanOrderWithoutCase()
+{
+    RouteListDisplay &list = m_window->displays().CheckListBoxWege();
+    for (const char *name : {"Zwillingsriss", "Ostkante", "alter Weg", "Öde Wand", "bergfreund", "Ärgerliche Kante",
+                             "Afrikaweg", "Alter Weg"})
+        list.addItem(QString::fromUtf8(name));
+
+    auto *widget = control<QListWidget>("CheckListBoxWege");
+    QStringList shown;
+    for (int i = 0; i < widget->count(); ++i) {
+        shown << widget->item(i)->text();
+        QVERIFY(widget->item(i)->flags() & Qt::ItemIsUserCheckable);
+        QCOMPARE(widget->item(i)->checkState(), Qt::Unchecked);
+    }
+    QCOMPARE(shown, (QStringList{"Afrikaweg", "alter Weg", "Alter Weg", "Ärgerliche Kante", "bergfreund",
+                                 "Öde Wand", "Ostkante", "Zwillingsriss"}));
+    QCOMPARE(widget->selectionMode(), QAbstractItemView::SingleSelection);
+}
+
+void TestMainWindow::clickOnCandidateChoosesIt_data()
+{
+    QTest::addColumn<bool>("onTickBox");
+    QTest::newRow("on its text") << false;
+    QTest::newRow("on its tick box") << true;
+}
+
+void TestMainWindow::clickOnCandidateChoosesIt()
+{
+    QFETCH(bool, onTickBox);
+    fillCandidates();
+    m_window->workflow().setCheckBox1Ticked(true);
+    m_messages->messages.clear();
+    showWindow();
+
+    auto *list = control<QListWidget>("CheckListBoxWege");
+    QListWidgetItem *nordwand = list->findItems(QStringLiteral("Nordwand"), Qt::MatchExactly).first();
+    list->item(0)->setCheckState(Qt::Checked);
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.rect = list->visualItemRect(nordwand);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.text = nordwand->text();
+    const QRect tickBox = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+    const QPoint where = onTickBox ? tickBox.center() : QPoint(tickBox.right() + 30, option.rect.center().y());
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, where);
+
+    QVERIFY(nordwand->isSelected());
+    QCOMPARE(m_window->workflow().CurrentREG, NordwandKey);
+    QCOMPARE(m_window->displays().LabelREG().text(), NordwandKey);
+    QVERIFY(!control<QCheckBox>("CheckBox1")->isChecked());
+    for (int i = 0; i < list->count(); ++i)
+        QCOMPARE(list->item(i)->checkState(), list->item(i) == nordwand ? Qt::Checked : Qt::Unchecked);
+    // One comparison, one result message.
+    QCOMPARE(m_messages->messages.size(), 1);
+}
+
+void TestMainWindow::keyboardSelectionChoosesCandidate()
+{
+    fillCandidates();
+    showWindow();
+    auto *list = control<QListWidget>("CheckListBoxWege");
+    list->setFocus();
+    list->setCurrentRow(0); // "Alter Weg", no stored route of that name
+    m_messages->messages.clear();
+
+    QTest::keyClick(list, Qt::Key_Down);
+
+    QCOMPARE(list->currentItem()->text(), QStringLiteral("Nordwand"));
+    QCOMPARE(m_window->workflow().CurrentREG, NordwandKey);
+    QCOMPARE(list->currentItem()->checkState(), Qt::Checked);
+    QCOMPARE(m_messages->messages.size(), 1);
+}
+
+void TestMainWindow::programMadeTickRunsTheNewRouteStepOnce()
+{
+    fillCandidates();
+    RouteListDisplay &list = m_window->displays().CheckListBoxWege();
+    list.setTicked(1, true);
+    m_window->workflow().CurrentREG = TalwegKey;
+
+    m_window->workflow().setCheckBox1Ticked(true);
+
+    QVERIFY(control<QCheckBox>("CheckBox1")->isChecked());
+    QVERIFY(!list.isTicked(1));
+    QVERIFY(m_window->workflow().CurrentREG.isEmpty());
+    QCOMPARE(m_messages->messages.size(), 1); // one comparison
+
+    m_window->workflow().setCheckBox1Ticked(true);
+    QCOMPARE(m_messages->messages.size(), 1);
+}
+
+void TestMainWindow::userClickOnNewRouteBoxRunsItsStepOnce()
+{
+    fillCandidates();
+    showWindow();
+    RouteListDisplay &list = m_window->displays().CheckListBoxWege();
+    list.setTicked(2, true);
+    m_window->workflow().CurrentREG = TalwegKey;
+    auto *box = control<QCheckBox>("CheckBox1");
+
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+
+    QVERIFY(box->isChecked());
+    QVERIFY(!list.isTicked(2));
+    QVERIFY(m_window->workflow().CurrentREG.isEmpty());
+    QCOMPARE(m_messages->messages.size(), 1);
+
+    // Unticking runs the step, which then does nothing.
+    m_window->workflow().CurrentREG = TalwegKey;
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+    QVERIFY(!box->isChecked());
+    QCOMPARE(m_window->workflow().CurrentREG, TalwegKey);
+    QCOMPARE(m_messages->messages.size(), 1);
+}
+
+void TestMainWindow::silentTickRunsNothing()
+{
+    fillCandidates();
+    m_window->displays().CheckListBoxWege().setTicked(0, true);
+
+    m_window->displays().setCheckBox1TickedSilently(true);
+
+    QVERIFY(m_window->displays().isCheckBox1Ticked());
+    QVERIFY(m_window->displays().CheckListBoxWege().isTicked(0));
+    QVERIFY(m_messages->messages.isEmpty());
+}
+
+void TestMainWindow::messagesHaveCaptionIconAndOneOkButton_data()
+{
+    QTest::addColumn<MessageKind>("kind");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QMessageBox::Icon>("icon");
+    QTest::newRow("error") << MessageKind::Error << "Fehler" << QMessageBox::Critical;
+    QTest::newRow("information") << MessageKind::Information << "Information" << QMessageBox::Information;
+    QTest::newRow("default error report") << MessageKind::ErrorReport << "Zackenwelt Import" << QMessageBox::Critical;
+}
+
+void TestMainWindow::messagesHaveCaptionIconAndOneOkButton()
+{
+    QFETCH(MessageKind, kind);
+    QFETCH(QString, caption);
+    QFETCH(QMessageBox::Icon, icon);
+
+    m_window->displays().showMessage(kind, QStringLiteral("Neue Einträge: 2\rGespeicherte Einträge: 5"));
+
+    QCOMPARE(m_messages->messages.size(), 1);
+    const MessageRecorder::Message message = m_messages->messages.first();
+    QCOMPARE(message.caption, caption);
+    QCOMPARE(message.icon, icon);
+    QCOMPARE(message.text, QStringLiteral("Neue Einträge: 2\nGespeicherte Einträge: 5"));
+    QCOMPARE(message.buttons, QStringList{QStringLiteral("OK")});
+}
+
+void TestMainWindow::takeOverWithoutPageEndsInTheErrorReport()
+{
+    control("BitBtn1")->setEnabled(true);
+    showWindow();
+
+    QTest::mouseClick(control("BitBtn1"), Qt::LeftButton);
+
+    QCOMPARE(m_messages->messages.size(), 1);
+    QCOMPARE(m_messages->messages.first().caption, QStringLiteral("Zackenwelt Import"));
+    QCOMPARE(m_messages->messages.first().text, QStringLiteral("Im unteren Browser ist keine Seite geöffnet."));
+    QVERIFY(m_window->workflow().PageLines.isEmpty());
+}
+
+void TestMainWindow::memoKeepsHardLinesAsTheWorkflowCountsThem_data()
+{
+    // A memo keeps CR LF breaks as they are; lone CR or LF become CR LF, ending the same lines.
+    QTest::addColumn<QString>("startText");
+    QTest::addColumn<QStringList>("appended");
+    QTest::addColumn<bool>("sameText");
+
+    const QStringList twoLines{QStringLiteral("12.05.2023 18:30 Jürgen"), QStringLiteral("Schöner Riß")};
+    QTest::newRow("empty memo") << QString() << twoLines << true;
+    QTest::newRow("text ending in a line break") << QStringLiteral("A\r\n") << twoLines << true;
+    QTest::newRow("text without a final line break") << QStringLiteral("Memo1") << twoLines << true;
+    QTest::newRow("lone CR and LF breaks") << QStringLiteral("A\rB\nC") << twoLines << false;
+    QTest::newRow("empty lines") << QStringLiteral("A\r\n\r\n") << QStringList{QString(), QStringLiteral("B"), QString()}
+                                 << true;
+    QTest::newRow("no-break space and tab") << QString() << QStringList{QStringLiteral("a\u00a0b\tc")} << true;
+    QTest::newRow("line wider than the memo") << QString() << QStringList{QString(400, u'x'), QStringLiteral("y")}
+                                              << true;
+    QTest::newRow("nothing appended") << QStringLiteral("A\r\n") << QStringList() << true;
+}
+
+void TestMainWindow::memoKeepsHardLinesAsTheWorkflowCountsThem()
+{
+    QFETCH(QString, startText);
+    QFETCH(QStringList, appended);
+    QFETCH(bool, sameText);
+    MemoDisplay &memo = m_window->displays().Memo2();
+
+    memo.setText(startText);
+    memo.appendLines(appended);
+
+    const QString expected = MemoText::withAppendedLines(startText, appended);
+    QCOMPARE(memo.lines(), MemoText::lines(expected));
+    QCOMPARE(memo.lineCount(), int(MemoText::lines(expected).size()));
+    if (sameText)
+        QCOMPARE(memo.text(), expected);
+}
+
+ZW_UI_TEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
