@@ -24,6 +24,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int ClientWidth = 776;
@@ -78,6 +80,24 @@ QLabel *makeRouteLabel(QWidget *parent, const char *name, int left, int top)
     label->setPalette(palette);
     label->setText(QStringLiteral(" "));
     label->adjustSize();
+    return label;
+}
+
+// A wrapping label at its design place and size. Where the font is wider than the one the layout
+// was drawn for, the label grows to the right, up to rightLimit, so that its text fits its lines.
+QLabel *makeWrappingLabel(QWidget *parent, const char *name, const QRect &design, const QString &text, int rightLimit)
+{
+    auto *label = makeControl<QLabel>(parent, name, design);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setText(text);
+    const int lineHeight = label->fontMetrics().height();
+    const int lines = std::max(1, design.height() / std::max(1, lineHeight));
+    const int height = std::max(design.height(), lines * lineHeight);
+    int width = design.width();
+    while (width < rightLimit - design.left() && label->heightForWidth(width) > height)
+        ++width;
+    label->resize(width, height);
     return label;
 }
 
@@ -195,19 +215,16 @@ void TForm1::buildLayout()
     Panel5 = makeControl<QFrame>(Panel4, "Panel5", QRect(568, 12, 5, 193));
     Panel5->setFrameStyle(QFrame::VLine | QFrame::Sunken);
 
-    Label1 = makeControl<QLabel>(Panel4, "Label1", QRect(584, 8, 154, 26));
-    Label1->setWordWrap(true);
-    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label1->setText(QStringLiteral("Einem der bereits gespeicherten Wege zuordnen"));
+    const int stripRight = ClientWidth - 4;
+    Label1 = makeWrappingLabel(Panel4, "Label1", QRect(584, 8, 154, 26),
+                               QStringLiteral("Einem der bereits gespeicherten Wege zuordnen"), stripRight);
     Label1->hide();
 
     CheckListBoxWege = makeControl<RouteCheckList>(Panel4, "CheckListBoxWege", QRect(584, 36, 169, 97));
     CheckListBoxWege->hide();
 
-    Label2 = makeControl<QLabel>(Panel4, "Label2", QRect(584, 144, 125, 13));
-    Label2->setWordWrap(true);
-    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label2->setText(QStringLiteral("Als neuen Weg speichern."));
+    Label2 = makeWrappingLabel(Panel4, "Label2", QRect(584, 144, 125, 13),
+                               QStringLiteral("Als neuen Weg speichern."), stripRight);
     Label2->hide();
 
     CheckBox1 = makeControl<QCheckBox>(Panel4, "CheckBox1", QRect(588, 160, 97, 17));

@@ -65,6 +65,7 @@ private slots:
     void messagesHaveCaptionIconAndOneOkButton_data();
     void messagesHaveCaptionIconAndOneOkButton();
     void takeOverWithoutPageEndsInTheErrorReport();
+    void connectWithUnusableStartAddressReportsIt();
 
     void memoKeepsHardLinesAsTheWorkflowCountsThem_data();
     void memoKeepsHardLinesAsTheWorkflowCountsThem();
@@ -115,6 +116,8 @@ void TestMainWindow::startsInItsInitialState()
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Steigheft - zackenwelt.de Datenbank-Klient"));
     QCOMPARE(m_window->size(), QSize(776, 628));
     QVERIFY(m_messages->messages.isEmpty());
+    QCOMPARE(QApplication::applicationName(), QStringLiteral("Zackenwelt Import"));
+    QCOMPARE(QApplication::applicationVersion(), QStringLiteral("0.9.1.0"));
 
     auto *connect = control<QToolButton>("SpeedButton1");
     QCOMPARE(connect->text(), QStringLiteral("zackenwelt.de"));
@@ -190,29 +193,31 @@ void TestMainWindow::panelsHaveTheirDesignSizes()
 
 void TestMainWindow::controlsStandAtTheirPlaces_data()
 {
-    // An empty size: the label sizes itself to its text.
+    // An empty size: the label sizes itself to its text. A wrapping label may grow beyond its size
+    // where the font is wider than the layout's, but shows its whole text.
     QTest::addColumn<QString>("name");
     QTest::addColumn<QPoint>("place");
     QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("wraps");
 
     const QSize autoSize;
-    QTest::newRow("SpeedButton1") << "SpeedButton1" << QPoint(6, 4) << QSize(133, 25);
-    QTest::newRow("BitBtn1") << "BitBtn1" << QPoint(6, 32) << QSize(133, 25);
-    QTest::newRow("LabelGebiet") << "LabelGebiet" << QPoint(8, 88) << autoSize;
-    QTest::newRow("LabelGipfel") << "LabelGipfel" << QPoint(8, 104) << autoSize;
-    QTest::newRow("LabelWeg") << "LabelWeg" << QPoint(8, 120) << autoSize;
-    QTest::newRow("LabelGrad") << "LabelGrad" << QPoint(8, 136) << autoSize;
-    QTest::newRow("LabelREG") << "LabelREG" << QPoint(12, 160) << autoSize;
-    QTest::newRow("Label111") << "Label111" << QPoint(224, 4) << autoSize;
-    QTest::newRow("Memo3") << "Memo3" << QPoint(224, 20) << QSize(329, 185);
-    QTest::newRow("Memo2") << "Memo2" << QPoint(224, 100) << QSize(329, 17);
-    QTest::newRow("Memo1") << "Memo1" << QPoint(224, 128) << QSize(329, 77);
-    QTest::newRow("Panel5") << "Panel5" << QPoint(568, 12) << QSize(5, 193);
-    QTest::newRow("Label1") << "Label1" << QPoint(584, 8) << QSize(154, 26);
-    QTest::newRow("CheckListBoxWege") << "CheckListBoxWege" << QPoint(584, 36) << QSize(169, 97);
-    QTest::newRow("Label2") << "Label2" << QPoint(584, 144) << QSize(125, 13);
-    QTest::newRow("CheckBox1") << "CheckBox1" << QPoint(588, 160) << QSize(97, 17);
-    QTest::newRow("SpeedButton2") << "SpeedButton2" << QPoint(584, 184) << QSize(173, 22);
+    QTest::newRow("SpeedButton1") << "SpeedButton1" << QPoint(6, 4) << QSize(133, 25) << false;
+    QTest::newRow("BitBtn1") << "BitBtn1" << QPoint(6, 32) << QSize(133, 25) << false;
+    QTest::newRow("LabelGebiet") << "LabelGebiet" << QPoint(8, 88) << autoSize << false;
+    QTest::newRow("LabelGipfel") << "LabelGipfel" << QPoint(8, 104) << autoSize << false;
+    QTest::newRow("LabelWeg") << "LabelWeg" << QPoint(8, 120) << autoSize << false;
+    QTest::newRow("LabelGrad") << "LabelGrad" << QPoint(8, 136) << autoSize << false;
+    QTest::newRow("LabelREG") << "LabelREG" << QPoint(12, 160) << autoSize << false;
+    QTest::newRow("Label111") << "Label111" << QPoint(224, 4) << autoSize << false;
+    QTest::newRow("Memo3") << "Memo3" << QPoint(224, 20) << QSize(329, 185) << false;
+    QTest::newRow("Memo2") << "Memo2" << QPoint(224, 100) << QSize(329, 17) << false;
+    QTest::newRow("Memo1") << "Memo1" << QPoint(224, 128) << QSize(329, 77) << false;
+    QTest::newRow("Panel5") << "Panel5" << QPoint(568, 12) << QSize(5, 193) << false;
+    QTest::newRow("Label1") << "Label1" << QPoint(584, 8) << QSize(154, 26) << true;
+    QTest::newRow("CheckListBoxWege") << "CheckListBoxWege" << QPoint(584, 36) << QSize(169, 97) << false;
+    QTest::newRow("Label2") << "Label2" << QPoint(584, 144) << QSize(125, 13) << true;
+    QTest::newRow("CheckBox1") << "CheckBox1" << QPoint(588, 160) << QSize(97, 17) << false;
+    QTest::newRow("SpeedButton2") << "SpeedButton2" << QPoint(584, 184) << QSize(173, 22) << false;
 }
 
 void TestMainWindow::controlsStandAtTheirPlaces()
@@ -220,13 +225,20 @@ void TestMainWindow::controlsStandAtTheirPlaces()
     QFETCH(QString, name);
     QFETCH(QPoint, place);
     QFETCH(QSize, size);
+    QFETCH(bool, wraps);
     showWindow();
 
     QWidget *widget = control(name.toLatin1().constData());
     QCOMPARE(widget->parentWidget(), control("Panel4"));
     QCOMPARE(widget->pos(), place);
-    if (size.isValid())
+    if (wraps) {
+        auto *label = qobject_cast<QLabel *>(widget);
+        QVERIFY(label->width() >= size.width() && label->height() >= size.height());
+        QVERIFY(label->heightForWidth(label->width()) <= label->height());
+        QVERIFY(label->geometry().right() < control("Panel4")->width());
+    } else if (size.isValid()) {
         QCOMPARE(widget->size(), size);
+    }
 }
 
 void TestMainWindow::newEntriesMemoCoversTheTextStores()
@@ -523,6 +535,21 @@ void TestMainWindow::takeOverWithoutPageEndsInTheErrorReport()
     QCOMPARE(m_messages->messages.first().caption, QStringLiteral("Zackenwelt Import"));
     QCOMPARE(m_messages->messages.first().text, QStringLiteral("Im unteren Browser ist keine Seite geöffnet."));
     QVERIFY(m_window->workflow().PageLines.isEmpty());
+}
+
+void TestMainWindow::connectWithUnusableStartAddressReportsIt()
+{
+    qputenv("ZACKENWELT_START_URL", "wege ohne Server");
+    showWindow();
+
+    QTest::mouseClick(control("SpeedButton1"), Qt::LeftButton);
+    qunsetenv("ZACKENWELT_START_URL");
+
+    QCOMPARE(m_messages->messages.size(), 1);
+    QCOMPARE(m_messages->messages.first().caption, QStringLiteral("Zackenwelt Import"));
+    QVERIFY(m_messages->messages.first().text.contains(QLatin1String("wege ohne Server")));
+    QVERIFY(!control("BitBtn1")->isEnabled());
+    QVERIFY(control<QWebEngineView>("WebBrowser1")->url().isEmpty());
 }
 
 void TestMainWindow::memoKeepsHardLinesAsTheWorkflowCountsThem_data()
