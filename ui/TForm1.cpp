@@ -366,15 +366,17 @@ QStringList TForm1::ElementTexts(QWebEngineView &browser, const QString &tag)
     if (!answer->arrived)
         loop.exec();
 
-    if (!answer->arrived) {
-        if (otherPageLoading)
-            throw Failure(QStringLiteral("Im %1 wurde während des Lesens eine andere Seite geladen").arg(where));
+    // A page that goes away answers pending reads with nothing.
+    const bool answered = answer->arrived && answer->texts.typeId() == QMetaType::QVariantList;
+    if (!answered) {
         if (pageWentAway)
             throw Failure(QStringLiteral("Die Seite im %1 ist nicht mehr vorhanden").arg(where));
-        throw Failure(QStringLiteral("Das Lesen der Seite im %1 wurde abgebrochen").arg(where));
-    }
-    if (answer->texts.typeId() != QMetaType::QVariantList)
+        if (otherPageLoading)
+            throw Failure(QStringLiteral("Im %1 wurde während des Lesens eine andere Seite geladen").arg(where));
+        if (!answer->arrived)
+            throw Failure(QStringLiteral("Das Lesen der Seite im %1 wurde abgebrochen").arg(where));
         throw Failure(QStringLiteral("Der Text der Seite im %1 konnte nicht gelesen werden").arg(where));
+    }
 
     QStringList texts;
     for (const QVariant &text : answer->texts.toList())

@@ -7,6 +7,7 @@
 
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolButton>
 #include <QWebEngineView>
 
@@ -44,6 +45,8 @@ private slots:
     void takeOverReadsTheLowerBrowsersBodyText();
     void elementTextsReadsEveryElementOfTheTag_data();
     void elementTextsReadsEveryElementOfTheTag();
+    void readingEndsInOrderWhenThePageGoesAway_data();
+    void readingEndsInOrderWhenThePageGoesAway();
 
 private:
     template<typename Widget = QWidget>
@@ -281,6 +284,42 @@ void TestBrowsers::elementTextsReadsEveryElementOfTheTag()
     } else {
         QCOMPARE(read, texts);
     }
+}
+
+void TestBrowsers::readingEndsInOrderWhenThePageGoesAway_data()
+{
+    QTest::addColumn<bool>("destroyView");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("browser destroyed") << true << "Die Seite im Browser ist nicht mehr vorhanden";
+    QTest::newRow("another page starts loading") << false << "Im Browser wurde während des Lesens eine andere Seite geladen";
+}
+
+void TestBrowsers::readingEndsInOrderWhenThePageGoesAway()
+{
+    QFETCH(bool, destroyView);
+    QFETCH(QString, message);
+    auto *browser = new QWebEngineView;
+    QSignalSpy loads(browser, &QWebEngineView::loadFinished);
+    browser->load(m_site.url(TestSite::talweg().path));
+    QVERIFY(waitForPage(browser, loads, m_site.url(TestSite::talweg().path)));
+
+    // The page's scripts are busy, so the answer cannot come before the page goes away.
+    browser->page()->runJavaScript(QStringLiteral("var end = Date.now() + 1500; while (Date.now() < end) {}"));
+    QTimer::singleShot(0, browser, [&] {
+        if (destroyView) {
+            delete browser;
+            browser = nullptr;
+        } else {
+            browser->load(m_site.url(TestSite::nordwand().path));
+        }
+    });
+    try {
+        m_window->ElementTexts(*browser, QStringLiteral("body"));
+        QFAIL("the reading gave a result for a page that went away");
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.message(), message);
+    }
+    delete browser;
 }
 
 ZW_UI_TEST_MAIN(TestBrowsers)
