@@ -3,6 +3,7 @@
 #include "import/GermanNameOrder.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -30,6 +31,7 @@ RouteCheckList::RouteCheckList(QWidget *parent)
     setUniformItemSizes(true);
     // A press on a tick box goes to the box alone; a click there selects the item all the same.
     connect(this, &QListWidget::clicked, this, [this](const QModelIndex &index) {
+        m_clickedOnRelease = true;
         setCurrentIndex(index);
         emit itemChosen();
     });
@@ -53,5 +55,20 @@ void RouteCheckList::keyPressEvent(QKeyEvent *event)
     QListWidget::keyPressEvent(event);
     const bool isSelected = currentItem() && currentItem()->isSelected();
     if (currentRow() != before || isSelected != wasSelected)
+        emit itemChosen();
+}
+
+void RouteCheckList::mousePressEvent(QMouseEvent *event)
+{
+    m_currentRowAtPress = currentRow();
+    QListWidget::mousePressEvent(event);
+}
+
+void RouteCheckList::mouseReleaseEvent(QMouseEvent *event)
+{
+    // A press on one item and a release on another is no click, but it selects an item too.
+    m_clickedOnRelease = false;
+    QListWidget::mouseReleaseEvent(event);
+    if (!m_clickedOnRelease && event->button() == Qt::LeftButton && currentRow() != m_currentRowAtPress)
         emit itemChosen();
 }

@@ -17,9 +17,16 @@ public:
     void addRoute(const QString &name);
 
 signals:
-    // The user clicked an item (its text or its tick box) or moved the selection with the keyboard.
+    // The user clicked an item (its text or its tick box), dragged the selection to an item with the
+    // mouse, or moved the selection with the keyboard.
     void itemChosen();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    int m_currentRowAtPress = -1;
+    bool m_clickedOnRelease = false;
 };

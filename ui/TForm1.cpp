@@ -83,17 +83,17 @@ QLabel *makeRouteLabel(QWidget *parent, const char *name, int left, int top)
     return label;
 }
 
-// A wrapping label at its design place and size. Where the font is wider than the one the layout
-// was drawn for, the label grows to the right, up to rightLimit, so that its text fits its lines.
-QLabel *makeWrappingLabel(QWidget *parent, const char *name, const QRect &design, const QString &text, int rightLimit)
+// A wrapping label at its design place and size, made for the given number of lines. Where the font
+// is larger than the one the layout was drawn for, the label grows, to the right up to rightLimit,
+// so that its text still fits in those lines.
+QLabel *makeWrappingLabel(QWidget *parent, const char *name, const QRect &design, int lines, const QString &text,
+                          int rightLimit)
 {
     auto *label = makeControl<QLabel>(parent, name, design);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setText(text);
-    const int lineHeight = label->fontMetrics().height();
-    const int lines = std::max(1, design.height() / std::max(1, lineHeight));
-    const int height = std::max(design.height(), lines * lineHeight);
+    const int height = std::max(design.height(), lines * label->fontMetrics().height());
     int width = design.width();
     while (width < rightLimit - design.left() && label->heightForWidth(width) > height)
         ++width;
@@ -216,14 +216,14 @@ void TForm1::buildLayout()
     Panel5->setFrameStyle(QFrame::VLine | QFrame::Sunken);
 
     const int stripRight = ClientWidth - 4;
-    Label1 = makeWrappingLabel(Panel4, "Label1", QRect(584, 8, 154, 26),
+    Label1 = makeWrappingLabel(Panel4, "Label1", QRect(584, 8, 154, 26), 2,
                                QStringLiteral("Einem der bereits gespeicherten Wege zuordnen"), stripRight);
     Label1->hide();
 
     CheckListBoxWege = makeControl<RouteCheckList>(Panel4, "CheckListBoxWege", QRect(584, 36, 169, 97));
     CheckListBoxWege->hide();
 
-    Label2 = makeWrappingLabel(Panel4, "Label2", QRect(584, 144, 125, 13),
+    Label2 = makeWrappingLabel(Panel4, "Label2", QRect(584, 144, 125, 13), 1,
                                QStringLiteral("Als neuen Weg speichern."), stripRight);
     Label2->hide();
 

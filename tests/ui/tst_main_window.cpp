@@ -57,6 +57,7 @@ private slots:
     void clickOnCandidateChoosesIt_data();
     void clickOnCandidateChoosesIt();
     void keyboardSelectionChoosesCandidate();
+    void draggingOverCandidatesChoosesTheOneReleasedOn();
 
     void programMadeTickRunsTheNewRouteStepOnce();
     void userClickOnNewRouteBoxRunsItsStepOnce();
@@ -441,6 +442,28 @@ void TestMainWindow::keyboardSelectionChoosesCandidate()
     QCOMPARE(list->currentItem()->text(), QStringLiteral("Nordwand"));
     QCOMPARE(m_window->workflow().CurrentREG, NordwandKey);
     QCOMPARE(list->currentItem()->checkState(), Qt::Checked);
+    QCOMPARE(m_messages->messages.size(), 1);
+}
+
+void TestMainWindow::draggingOverCandidatesChoosesTheOneReleasedOn()
+{
+    fillCandidates();
+    showWindow();
+    auto *list = control<QListWidget>("CheckListBoxWege");
+    QWidget *viewport = list->viewport();
+    const QPoint from = list->visualItemRect(list->item(2)).center(); // "Talweg"
+    const QPoint to = list->visualItemRect(list->item(1)).center();   // "Nordwand"
+    const auto send = [&](QEvent::Type type, const QPoint &at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+
+    QVERIFY(list->item(1)->isSelected());
+    QCOMPARE(m_window->workflow().CurrentREG, NordwandKey);
     QCOMPARE(m_messages->messages.size(), 1);
 }
 
