@@ -1,0 +1,224 @@
+#include "LogbookFixture.h"
+#include "TestSite.h"
+#include "UiTestSupport.h"
+
+#include "ui/TForm1.h"
+#include "ui/TOKRightDlgGRD.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QWebEngineView>
+
+#include <memory>
+
+namespace {
+
+const QString MoenchKey = QStringLiteral("SSBI001");
+const QString TalwegKey = QStringLiteral("SSBI001001");
+const QString WehlturmKey = QStringLiteral("SSWE007");
+const QString StoredTalweg = QStringLiteral("03.05.2021 18:22 Jürgen Groß\r\n"
+                                            "Schöne Kletterei, der Riß ist etwas brüchig.\r\n"
+                                            "Überhang gut gesichert, Ösen für 5 €.\r\n");
+
+// A message as the box shows it: "\r" breaks the line.
+QString shown(QString text)
+{
+    return text.replace(u'\r', u'\n');
+}
+
+} // namespace
+
+// The whole import through the real window, the real browsers and a real SQLite logbook, against
+// the site served on 127.0.0.1.
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void storesTheNewCommentsOfAKnownRoute();
+    void storesAPageThatMatchesNoRouteAsANewRoute();
+
+private:
+    template<typename Widget = QWidget>
+    Widget *control(const char *name) const
+    {
+        auto *widget = m_window->findChild<Widget *>(QLatin1String(name));
+        if (!widget)
+            qFatal("no control %s", name);
+        return widget;
+    }
+    void openInLowerBrowser(const QString &linkId, const QString &path);
+    void takeOver();
+    void clickCandidate(const QString &name);
+
+    TestSite m_site;
+    std::unique_ptr<LogbookFixture> m_logbook;
+    std::unique_ptr<MessageRecorder> m_messages;
+    std::unique_ptr<TForm1> m_window;
+    std::unique_ptr<TOKRightDlgGRD> m_dialog;
+};
+
+void TestEndToEnd::initTestCase()
+{
+    QVERIFY(m_site.start());
+    qputenv("ZACKENWELT_START_URL", m_site.startPageUrl().toEncoded());
+
+    m_logbook = std::make_unique<LogbookFixture>();
+    m_logbook->addSummit(QStringLiteral("Mönch"), MoenchKey);
+    m_logbook->addRoute(TalwegKey, QStringLiteral("Talweg"), MoenchKey, StoredTalweg);
+    // The page writes this summit "Großer Wehlturm, Kleiner Wehlturm"; the logbook the other way.
+    m_logbook->addSummit(QStringLiteral("Kleiner Wehlturm Großer Wehlturm"), WehlturmKey, QStringLiteral("SSWE"));
+    m_logbook->addRoute(WehlturmKey + "001", QStringLiteral("Westkante"), WehlturmKey);
+    m_logbook->addRoute(WehlturmKey + "004", QStringLiteral("Südriss"), WehlturmKey,
+                        QStringLiteral("01.01.2019 10:00 Alt\r\nalt\r\n"));
+
+    m_messages = std::make_unique<MessageRecorder>();
+    m_window = std::make_unique<TForm1>();
+    m_dialog = std::make_unique<TOKRightDlgGRD>(m_window.get());
+    m_window->setGradeInput(*m_dialog);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(m_messages->messages.isEmpty());
+
+    auto *upper = control<QWebEngineView>("WebBrowser1");
+    QSignalSpy loads(upper, &QWebEngineView::loadFinished);
+    QTest::mouseClick(control("SpeedButton1"), Qt::LeftButton);
+    QVERIFY(loads.wait(30000));
+    QCOMPARE(upper->url(), m_site.startPageUrl());
+}
+
+void TestEndToEnd::cleanupTestCase()
+{
+    TOKRightDlgGRD::setTestAnswer({});
+    m_dialog.reset();
+    m_window.reset();
+    m_messages.reset();
+    m_logbook.reset();
+    qunsetenv("ZACKENWELT_START_URL");
+}
+
+void TestEndToEnd::openInLowerBrowser(const QString &linkId, const QString &path)
+{
+    auto *lower = control<QWebEngineView>("WebBrowser2");
+    QSignalSpy loads(lower, &QWebEngineView::loadFinished);
+    control<QWebEngineView>("WebBrowser1")
+        ->page()
+        ->runJavaScript(QStringLiteral("document.getElementById('%1').click()").arg(linkId));
+    QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty() && lower->url() == m_site.url(path), 30000);
+    QVERIFY(loads.last().at(0).toBool());
+}
+
+void TestEndToEnd::takeOver()
+{
+    m_messages->messages.clear();
+    QTest::mouseClick(control("BitBtn1"), Qt::LeftButton);
+}
+
+void TestEndToEnd::clickCandidate(const QString &name)
+{
+    auto *list = control<QListWidget>("CheckListBoxWege");
+    const QList<QListWidgetItem *> items = list->findItems(name, Qt::MatchExactly);
+    QCOMPARE(items.size(), 1);
+    const QRect place = list->visualItemRect(items.first());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(place.right() - 5, place.center().y()));
+}
+
+void TestEndToEnd::storesTheNewCommentsOfAKnownRoute()
+{
+    openInLowerBrowser(QStringLiteral("talweg-new-window"), TestSite::talweg().path);
+
+    takeOver();
+    QCOMPARE(m_messages->texts(),
+             QStringList{shown("Letzte Steigheft Eintragung von 03.05.2021 18:22\r1 neue Eintragungen gefunden")});
+    QCOMPARE(control<QPlainTextEdit>("Memo3")->toPlainText(),
+             QStringLiteral("12.06.2022 09:05 Anna Weiß\nMit Emoji ? und Zeichen ? außerhalb der Codepage.\n"));
+    auto *save = control<QToolButton>("SpeedButton2");
+    QVERIFY(save->isEnabled());
+
+    QTest::mouseClick(save, Qt::LeftButton);
+    QVERIFY(!save->isEnabled());
+    QCOMPARE(m_logbook->tipp(TalwegKey),
+             StoredTalweg
+                 + QStringLiteral("12.06.2022 09:05 Anna Weiß\r\n"
+                                  "Mit Emoji ? und Zeichen ? außerhalb der Codepage.\r\n"));
+
+    takeOver();
+    QCOMPARE(m_messages->texts(),
+             QStringList{shown("Letzte Steigheft Eintragung von 12.06.2022 09:05\r0 neue Eintragungen gefunden")});
+    QVERIFY(!save->isEnabled());
+}
+
+void TestEndToEnd::storesAPageThatMatchesNoRouteAsANewRoute()
+{
+    openInLowerBrowser(QStringLiteral("nordwand-new-window"), TestSite::nordwand().path);
+
+    // No stored route is called "Nordwand": the summit's routes are offered and "Neuer Weg" is
+    // ticked, which compares once more.
+    takeOver();
+    const QString newRoute = shown(QStringLiteral("Neuer Weg.\r1 Eintragungen gefunden"));
+    QCOMPARE(m_messages->texts(), (QStringList{newRoute, newRoute}));
+    QCOMPARE(control<QLabel>("LabelGipfel")->text(), QStringLiteral("Kleiner Wehlturm Großer Wehlturm"));
+    auto *newRouteBox = control<QCheckBox>("CheckBox1");
+    QVERIFY(newRouteBox->isVisible());
+    QVERIFY(newRouteBox->isChecked());
+
+    m_messages->messages.clear();
+    clickCandidate(QStringLiteral("Südriss"));
+    QCOMPARE(m_window->workflow().CurrentREG, WehlturmKey + "004");
+    QVERIFY(!newRouteBox->isChecked());
+    QCOMPARE(m_messages->texts(),
+             QStringList{shown("Letzte Steigheft Eintragung von 01.01.2019 10:00\r1 neue Eintragungen gefunden")});
+
+    m_messages->messages.clear();
+    QTest::mouseClick(newRouteBox, Qt::LeftButton);
+    QVERIFY(newRouteBox->isChecked());
+    QVERIFY(m_window->workflow().CurrentREG.isEmpty());
+    QCOMPARE(m_messages->texts(), QStringList{newRoute});
+
+    // The dialog is closed with "Abbrechen" after choosing: the route is stored all the same.
+    int showings = 0;
+    TOKRightDlgGRD::setTestAnswer([&](TOKRightDlgGRD &dialog) {
+        ++showings;
+        QCOMPARE(control<QLabel>("LabelREG")->text(), WehlturmKey + "005");
+        auto *grade = dialog.findChild<QComboBox *>(QStringLiteral("Box_NeuerWeg_GRD"));
+        grade->setCurrentIndex(grade->findText(QStringLiteral("V")));
+        dialog.findChild<QComboBox *>(QStringLiteral("Box_NeuerWeg_GRDSprung"))->setEditText(QStringLiteral("2"));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    m_messages->messages.clear();
+    QTest::mouseClick(control("SpeedButton2"), Qt::LeftButton);
+    TOKRightDlgGRD::setTestAnswer({});
+
+    QCOMPARE(showings, 1);
+    QVERIFY(m_messages->messages.isEmpty());
+    const QVariantMap row = m_logbook->route(WehlturmKey + "005");
+    QCOMPARE(row.value("Weg").toString(), QStringLiteral("Nordwand"));
+    QCOMPARE(row.value("REG_RGGNr").toString(), WehlturmKey);
+    QCOMPARE(row.value("GRD").toString(), QStringLiteral("V"));
+    QCOMPARE(row.value("GRDoU").toString(), QString());
+    QCOMPARE(row.value("GRDSprung").toString(), QStringLiteral("2"));
+    QCOMPARE(row.value("Tipp").toString(), QStringLiteral("24.08.2020 20:15 Bergfreund\r\nFeucht nach Regen.\r\n"));
+    QCOMPARE(m_window->workflow().CurrentREG, WehlturmKey + "005");
+    QVERIFY(!control("SpeedButton2")->isEnabled());
+    QVERIFY(!m_dialog->grade());
+    QCOMPARE(m_logbook->tipp(WehlturmKey + "004"), QStringLiteral("01.01.2019 10:00 Alt\r\nalt\r\n"));
+
+    // The same page again: the route is known now and nothing is new.
+    takeOver();
+    QCOMPARE(m_messages->texts(),
+             QStringList{shown("Letzte Steigheft Eintragung von 24.08.2020 20:15\r0 neue Eintragungen gefunden")});
+    QCOMPARE(m_window->workflow().CurrentREG, WehlturmKey + "005");
+    QVERIFY(!newRouteBox->isVisible());
+}
+
+ZW_UI_TEST_MAIN(TestEndToEnd)
+#include "tst_end_to_end.moc"
