@@ -4,9 +4,9 @@
 
 namespace MemoText {
 
-QString withAppendedLines(const QString &text, const QStringList &lines)
+QString withAppendedLines(QString text, const QStringList &lines)
 {
-    QString result = text;
+    QString result = std::move(text);
     // A line is never continued: text that does not end in a line break gets one first.
     if (!lines.isEmpty() && !result.isEmpty() && !result.endsWith(u'\n') && !result.endsWith(u'\r'))
         result += QLatin1String("\r\n");

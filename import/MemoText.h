@@ -7,7 +7,8 @@
 // are the hard lines of that text. Shared by the window's memos and the test doubles.
 namespace MemoText {
 
-QString withAppendedLines(const QString &text, const QStringList &lines);
+// Takes the text by value: a caller that moves its text in appends in place.
+QString withAppendedLines(QString text, const QStringList &lines);
 QStringList lines(const QString &text);
 
 } // namespace MemoText

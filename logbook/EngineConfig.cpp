@@ -9,6 +9,10 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <optional>
+
+#include <sys/stat.h>
+
 // The file is read and written by hand rather than through QSettings: QSettings caches files
 // per process (tests switch files between cases) and reads an unquoted comma as a list.
 
@@ -29,6 +33,57 @@ QString sectionName(const QString &trimmedLine)
 bool isComment(const QString &trimmedLine)
 {
     return trimmedLine.startsWith(u';') || trimmedLine.startsWith(u'#');
+}
+
+// The file's identity and state: a rewrite (QSaveFile renames a new file into place) or any change
+// in place shows in one of them.
+struct FileState
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FileState &other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size
+            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+            && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+std::optional<FileState> fileState(const QString &path)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return FileState{status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+}
+
+QStringList readLines(const QString &path);
+
+// Every Open resolves its alias afresh, so the lines of the file last read are kept and the file is
+// read again only when it has changed.
+QStringList cachedLines(const QString &path)
+{
+    static QString cachedPath;
+    static FileState cachedState;
+    static QStringList cached;
+    const std::optional<FileState> before = fileState(path);
+    if (before && path == cachedPath && *before == cachedState)
+        return cached;
+    QStringList lines = readLines(path);
+    // A file changed while it was read is read again next time.
+    const std::optional<FileState> after = fileState(path);
+    if (before && after && *before == *after) {
+        cachedPath = path;
+        cachedState = *after;
+        cached = lines;
+    } else {
+        cachedPath.clear();
+    }
+    return lines;
 }
 
 QStringList readLines(const QString &path)
@@ -64,7 +119,7 @@ Alias lookup(const QString &alias)
     bool found = false;
     bool inSection = false;
     Alias result;
-    for (const QString &line : readLines(configPath)) {
+    for (const QString &line : cachedLines(configPath)) {
         const QString trimmed = line.trimmed();
         if (trimmed.isEmpty() || isComment(trimmed))
             continue;

@@ -33,7 +33,7 @@ public:
     void setText(const QString &text) override { m_text = text; }
     void appendLines(const QStringList &lines) override
     {
-        m_text = MemoText::withAppendedLines(m_text, lines);
+        m_text = MemoText::withAppendedLines(std::move(m_text), lines);
     }
     QStringList lines() const override { return MemoText::lines(m_text); }
 
