@@ -24,7 +24,22 @@ QHash<QString, int> &connectionUsers()
 QString engineMessage(const QSqlError &error)
 {
     const QString text = error.databaseText().trimmed();
-    return text.isEmpty() ? error.text().trimmed() : text;
+    const QString engineText = text.isEmpty() ? error.text().trimmed() : text;
+    // The faults a user can act on are said in words; the engine's own text follows.
+    bool isCode = false;
+    const int code = error.nativeErrorCode().toInt(&isCode) & 0xFF;
+    QString plain;
+    if (isCode && (code == 5 || code == 6)) // SQLITE_BUSY, SQLITE_LOCKED
+        plain = QStringLiteral("Das Logbuch ist gesperrt: ein anderes Programm arbeitet gerade damit. Bitte später noch einmal versuchen");
+    else if (isCode && code == 8) // SQLITE_READONLY
+        plain = QStringLiteral("Das Logbuch ist schreibgeschützt");
+    else if (isCode && code == 13) // SQLITE_FULL
+        plain = QStringLiteral("Der Datenträger des Logbuchs ist voll");
+    else if (isCode && code == 10) // SQLITE_IOERR: a file that may not grow, a failing disk
+        plain = QStringLiteral("Der Datenträger des Logbuchs meldet einen Fehler; ist er voll");
+    else if (isCode && code == 19 && engineText.contains(QLatin1String("UNIQUE"))) // SQLITE_CONSTRAINT
+        plain = QStringLiteral("Der Schlüssel ist schon vergeben");
+    return plain.isEmpty() ? engineText : QStringLiteral("%1 (%2)").arg(plain, engineText);
 }
 
 QString textOf(const QVariant &value)
