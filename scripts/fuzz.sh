@@ -32,7 +32,7 @@ for target in fuzz_route_page fuzz_stamp; do
     tail -n 60 "$build_dir/$target.log"
     echo "== $target FAILED; reproducer in $artifacts"
   else
-    grep -E '^(stat::number_of_executed_runs|stat::peak_rss_mb)' "$build_dir/$target.log" || true
+    grep -E 'DONE|^stat::number_of_executed_runs' "$build_dir/$target.log" || true
     echo "== $target passed"
   fi
 done
