@@ -68,6 +68,7 @@ done
 
 program_ms=$(cut -d' ' -f1 "$work/program" | median)
 floor_ms=$(cut -d' ' -f1 "$work/floor" | median)
+program_kb=$(cut -d' ' -f2 "$work/program" | median)
 takeover_kb=$(cut -d' ' -f2 "$work/takeover" | median)
 floor_kb=$(cut -d' ' -f2 "$work/floor" | median)
 
@@ -75,6 +76,7 @@ echo
 echo "Start-up ($runs runs each, median)"
 printf '  %-55s %6s ms\n' "program, window shown with wege open" "$program_ms"
 printf '  %-55s %6s ms\n' "floor, bare window with two empty web views" "$floor_ms"
+printf '  %-55s %6s kB\n' "program, peak memory after start-up" "$program_kb"
 printf '  %-55s %6s kB\n' "program, peak memory after a take-over (100 comments)" "$takeover_kb"
 printf '  %-55s %6s kB\n' "floor, peak memory" "$floor_kb"
 verdict() { awk -v a="$1" -v b="$2" -v limit="$3" -v what="$4" \
