@@ -10,6 +10,16 @@
 #include <QStringList>
 #include <QTest>
 
+// The control of that objectName below root; a missing control ends the test binary at once.
+template<typename Widget = QWidget>
+Widget *findControl(const QObject &root, const char *name)
+{
+    auto *widget = root.findChild<Widget *>(QLatin1String(name));
+    if (!widget)
+        qFatal("no control %s", name);
+    return widget;
+}
+
 // Records every message box the program builds and answers it at once.
 class MessageRecorder
 {

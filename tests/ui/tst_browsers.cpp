@@ -52,10 +52,7 @@ private:
     template<typename Widget = QWidget>
     Widget *control(const char *name) const
     {
-        auto *widget = m_window->findChild<Widget *>(QLatin1String(name));
-        if (!widget)
-            qFatal("no control %s", name);
-        return widget;
+        return findControl<Widget>(*m_window, name);
     }
     QWebEngineView *upper() const { return control<QWebEngineView>("WebBrowser1"); }
     QWebEngineView *lower() const { return control<QWebEngineView>("WebBrowser2"); }

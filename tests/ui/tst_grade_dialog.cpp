@@ -36,10 +36,7 @@ private:
     template<typename Widget = QWidget>
     Widget *control(const char *name) const
     {
-        auto *widget = m_dialog->findChild<Widget *>(QLatin1String(name));
-        if (!widget)
-            qFatal("no control %s", name);
-        return widget;
+        return findControl<Widget>(*m_dialog, name);
     }
 
     std::unique_ptr<LogbookFixture> m_logbook;
