@@ -16,4 +16,13 @@ if ! ./build/zackenwelt-logbook has-alias HEFTBASIS; then
   echo "The alias HEFTBASIS now names the demo logbook $data/demo-logbook.sqlite."
 fi
 
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display found: start it on a desktop, or e.g. under xvfb-run." >&2
+fi
+if [ "$(id -u)" -eq 0 ] && [ -z "${QTWEBENGINE_DISABLE_SANDBOX:-}" ]; then
+  # Chromium refuses to start as root with its sandbox on. The program never turns the sandbox
+  # off; this start, as root, does so for itself only. Run it as a normal user to keep it on.
+  echo "Running as root: the browsers' sandbox is off for this start. Run as a normal user to keep it on." >&2
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
 exec ./build/zackenwelt-import "$@"
