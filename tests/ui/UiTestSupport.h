@@ -20,6 +20,12 @@ Widget *findControl(const QObject &root, const char *name)
     return widget;
 }
 
+// A message text as its box shows it: "\r" breaks the line.
+inline QString shown(QString text)
+{
+    return text.replace(u'\r', u'\n');
+}
+
 // Records every message box the program builds and answers it at once.
 class MessageRecorder
 {

@@ -16,15 +16,6 @@
 
 #include <memory>
 
-namespace {
-
-QString shown(QString text)
-{
-    return text.replace(u'\r', u'\n');
-}
-
-} // namespace
-
 // The demo pages shipped for trying the program locally, taken over on the demo logbook that the
 // run command makes: each page shows what it is meant to show.
 class TestDemoSite : public QObject

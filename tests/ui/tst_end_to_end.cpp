@@ -26,12 +26,6 @@ const QString StoredTalweg = QStringLiteral("03.05.2021 18:22 Jürgen Groß\r\n"
                                             "Schöne Kletterei, der Riß ist etwas brüchig.\r\n"
                                             "Überhang gut gesichert, Ösen für 5 €.\r\n");
 
-// A message as the box shows it: "\r" breaks the line.
-QString shown(QString text)
-{
-    return text.replace(u'\r', u'\n');
-}
-
 } // namespace
 
 // The whole import through the real window, the real browsers and a real SQLite logbook, against
