@@ -8,4 +8,11 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j2
 # Chromium refuses to run as root with its sandbox on; the tests turn it off for themselves only.
 export QTWEBENGINE_DISABLE_SANDBOX=1
+# A throwaway PostgreSQL cluster for the server tests (label `server`), stopped again however ctest ends.
+pg_dir="$(mktemp -u -d "${TMPDIR:-/tmp}/zw-pg-XXXXXX")"
+trap 'bash scripts/pg-cluster.sh stop "$pg_dir"' EXIT
+bash scripts/pg-cluster.sh start "$pg_dir"
+# shellcheck disable=SC1091
+source "$pg_dir/env.sh"
+export ZW_TEST_PG_REQUIRED=1
 ctest --test-dir build --output-on-failure -j2
