@@ -100,6 +100,11 @@ QStringList readLines(const QString &path)
 
 } // namespace
 
+bool isPostgres(const Alias &alias)
+{
+    return alias.driver.compare(u"postgresql", Qt::CaseInsensitive) == 0;
+}
+
 QString configFilePath()
 {
     const QString fromEnvironment = qEnvironmentVariable("LOGBOOK_ENGINE_CONFIG");
@@ -145,25 +150,52 @@ Alias lookup(const QString &alias)
             result.driver = value;
         else if (key.compare(u"path", Qt::CaseInsensitive) == 0)
             result.path = value;
+        else if (key.compare(u"host", Qt::CaseInsensitive) == 0)
+            result.host = value;
+        else if (key.compare(u"port", Qt::CaseInsensitive) == 0)
+            result.port = value;
+        else if (key.compare(u"dbname", Qt::CaseInsensitive) == 0)
+            result.dbname = value;
+        else if (key.compare(u"user", Qt::CaseInsensitive) == 0)
+            result.user = value;
+        else if (key.compare(u"sslmode", Qt::CaseInsensitive) == 0)
+            result.sslmode = value;
+        else if (key.compare(u"password", Qt::CaseInsensitive) == 0)
+            // A password in a plain file that every tool reads would spread the secret; libpq's own
+            // password file is made for it. The value itself is never repeated.
+            throw EngineError(QStringLiteral("Alias %1 enthält ein Passwort; das ist nicht erlaubt. Das Passwort "
+                                             "gehört in ~/.pgpass (oder die Datei in PGPASSFILE), nicht in %2")
+                                  .arg(result.name, configPath));
     }
 
     if (!found)
         throw EngineError(notDefined);
     if (result.driver.isEmpty())
         throw EngineError(QStringLiteral("Alias %1 nennt keinen Treiber (Konfiguration: %2)").arg(alias, configPath));
+    if (isPostgres(result)) {
+        if (result.dbname.isEmpty())
+            throw EngineError(QStringLiteral("Alias %1 nennt keine Datenbank (dbname) (Konfiguration: %2)").arg(alias, configPath));
+        return result;
+    }
     if (result.path.isEmpty())
         throw EngineError(QStringLiteral("Alias %1 nennt keinen Pfad (Konfiguration: %2)").arg(alias, configPath));
     return result;
 }
 
-void registerAlias(const QString &alias, const QString &driver, const QString &path)
+namespace {
+
+using Entries = QList<std::pair<QString, QString>>;
+
+void writeSection(const QString &alias, const Entries &entries)
 {
     const auto breaksLine = [](const QString &text) { return text.contains(u'\n') || text.contains(u'\r'); };
     if (alias.trimmed().isEmpty() || alias.trimmed() != alias || alias.contains(u'[') || alias.contains(u']')
         || breaksLine(alias))
         throw EngineError(QStringLiteral("Ungültiger Aliasname: %1").arg(alias));
-    if (breaksLine(driver) || breaksLine(path) || driver.trimmed() != driver || path.trimmed() != path)
-        throw EngineError(QStringLiteral("Ungültiger Treiber oder Pfad für Alias %1").arg(alias));
+    for (const auto &[key, value] : entries) {
+        if (breaksLine(value) || value.trimmed() != value)
+            throw EngineError(QStringLiteral("Ungültiger Wert für %1 in Alias %2").arg(key, alias));
+    }
 
     const QString configPath = configFilePath();
     QStringList lines;
@@ -185,8 +217,8 @@ void registerAlias(const QString &alias, const QString &driver, const QString &p
     if (!kept.isEmpty())
         kept.append(QString());
     kept.append(QStringLiteral("[%1]").arg(alias));
-    kept.append(QStringLiteral("driver=%1").arg(driver));
-    kept.append(QStringLiteral("path=%1").arg(path));
+    for (const auto &[key, value] : entries)
+        kept.append(key + u'=' + value);
 
     if (!QDir().mkpath(QFileInfo(configPath).absolutePath()))
         throw EngineError(QStringLiteral("Verzeichnis für die Konfiguration %1 kann nicht angelegt werden").arg(configPath));
@@ -198,6 +230,26 @@ void registerAlias(const QString &alias, const QString &driver, const QString &p
     if (!file.commit())
         throw EngineError(QStringLiteral("Konfiguration %1 kann nicht geschrieben werden: %2")
                               .arg(configPath, file.errorString()));
+}
+
+} // namespace
+
+void registerAlias(const QString &alias, const QString &driver, const QString &path)
+{
+    writeSection(alias, {{QStringLiteral("driver"), driver}, {QStringLiteral("path"), path}});
+}
+
+void registerServerAlias(const Alias &alias)
+{
+    Entries entries{{QStringLiteral("driver"), QStringLiteral("postgresql")}};
+    const std::pair<const char16_t *, QString> optional[] = {
+        {u"host", alias.host}, {u"port", alias.port}, {u"dbname", alias.dbname},
+        {u"user", alias.user}, {u"sslmode", alias.sslmode}};
+    for (const auto &[key, value] : optional) {
+        if (!value.isEmpty())
+            entries.append({QString::fromUtf16(key), value});
+    }
+    writeSection(alias.name, entries);
 }
 
 } // namespace EngineConfig

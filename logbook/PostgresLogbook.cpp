@@ -1,0 +1,306 @@
+#include "logbook/PostgresLogbook.h"
+
+#include "logbook/CaseSensitivePrefix.h"
+
+namespace {
+
+// The hidden column that keeps the order in which rows were stored.
+const QString RowPosition = QStringLiteral("row_position");
+
+// A unique key of the table is taken (SQLSTATE unique_violation).
+const QString UniqueViolation = QStringLiteral("23505");
+
+// The server's texts cannot hold the character NUL, so no stored text equals or begins with one
+// that has it; asking would only fail.
+bool holdsNul(const QString &text)
+{
+    return text.contains(QChar(u'\0'));
+}
+
+void refuseNul(const QString &text, const QString &location)
+{
+    if (holdsNul(text))
+        throw EngineError(QStringLiteral("Ein Text mit dem Zeichen NUL kann in der Logbuch-%1 nicht gespeichert werden").arg(location));
+}
+
+QVariant textOrNull(const std::optional<QString> &text)
+{
+    return text ? QVariant(*text) : QVariant();
+}
+
+} // namespace
+
+// Statement texts, made once per connection from the column names the tables really have.
+struct PostgresLogbook::Statements
+{
+    QString summitsOfLength;
+    QString routesOfSummit;
+    QString routeKeysNamed;
+    QString storedComments;
+    QString lockComments;
+    QString appendComments;
+    QString greatestKeyInRange;
+    QString greatestKey;
+    QString insertRoute;
+    QString grades;
+};
+
+namespace {
+
+// Quoted column names of one table, found without regard to case; the hidden row position when
+// the table has it.
+class Columns
+{
+public:
+    Columns(PostgresConnection &connection, const QString &table)
+    {
+        const std::optional<PostgresConnection::TableColumns> found = connection.findTable(table);
+        if (!found)
+            throw EngineError(QStringLiteral("Tabelle %1 fehlt in der Logbuch-%2").arg(table, connection.location()));
+        m_table = PostgresConnection::quoted(found->table);
+        m_columns = found->columns;
+        m_tableName = table;
+        m_location = connection.location();
+    }
+
+    const QString &table() const { return m_table; }
+
+    QString operator[](const QString &field) const
+    {
+        for (const QString &column : m_columns) {
+            if (column.compare(field, Qt::CaseInsensitive) == 0)
+                return PostgresConnection::quoted(column);
+        }
+        throw EngineError(QStringLiteral("Feld %1 fehlt in Tabelle %2 der Logbuch-%3").arg(field, m_tableName, m_location));
+    }
+
+    // ORDER BY the logbook's own row order, or nothing when the table does not keep one.
+    QString rowOrder() const
+    {
+        return m_columns.contains(RowPosition) ? QStringLiteral(" ORDER BY ") + PostgresConnection::quoted(RowPosition)
+                                               : QString();
+    }
+
+private:
+    QString m_table;
+    QString m_tableName;
+    QString m_location;
+    QStringList m_columns;
+};
+
+} // namespace
+
+PostgresLogbook::PostgresLogbook(const EngineConfig::Alias &settings)
+    : m_connection(settings)
+{
+    connect();
+}
+
+PostgresLogbook::~PostgresLogbook() = default;
+
+void PostgresLogbook::connect()
+{
+    m_connection.open();
+    const Columns wege(m_connection, QStringLiteral("wege"));
+    const Columns gipfel(m_connection, QStringLiteral("gipfel"));
+    const Columns grade(m_connection, QStringLiteral("grade"));
+    const QString reg = wege[QStringLiteral("REG")];
+    // Ranges and orders of keys name collation "C" (byte order) whatever collation the column has.
+    const QString regBytes = reg + QStringLiteral(" COLLATE \"C\"");
+
+    auto statements = std::make_unique<Statements>();
+    // Case folding keeps a name's number of characters, so the server may narrow by length. The
+    // region code's "SS" is compared with case, and left() knows no wildcards.
+    statements->summitsOfLength = QStringLiteral("SELECT %1, %2 FROM %3 WHERE left(%4, 2) = 'SS' AND char_length(%1) = ?")
+                                      .arg(gipfel[QStringLiteral("Gipfel")], gipfel[QStringLiteral("REG_RGGNr")],
+                                           gipfel.table(), gipfel[QStringLiteral("REG_RG")])
+        + gipfel.rowOrder();
+    statements->routesOfSummit = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? ORDER BY %5")
+                                     .arg(reg, wege[QStringLiteral("Weg")], wege.table(), wege[QStringLiteral("REG_RGGNr")], regBytes);
+    statements->routeKeysNamed = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND %4 = ? ORDER BY %5")
+                                     .arg(reg, wege.table(), wege[QStringLiteral("REG_RGGNr")], wege[QStringLiteral("Weg")], regBytes);
+    statements->storedComments = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(wege[QStringLiteral("Tipp")], wege.table(), reg);
+    statements->lockComments = statements->storedComments + QStringLiteral(" FOR UPDATE");
+    statements->appendComments = QStringLiteral("UPDATE %1 SET %2 = COALESCE(%2, '') || ? WHERE %3 = ?")
+                                     .arg(wege.table(), wege[QStringLiteral("Tipp")], reg);
+    statements->greatestKeyInRange = QStringLiteral("SELECT max(%1) FROM %2 WHERE %1 >= ? AND %1 < ?").arg(regBytes, wege.table());
+    statements->greatestKey = QStringLiteral("SELECT max(%1) FROM %2").arg(regBytes, wege.table());
+    statements->insertRoute = QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8, %9) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+                                  .arg(wege.table(), reg, wege[QStringLiteral("Weg")], wege[QStringLiteral("REG_RGGNr")],
+                                       wege[QStringLiteral("GRD")], wege[QStringLiteral("GRDoU")], wege[QStringLiteral("GRDRP")],
+                                       wege[QStringLiteral("GRDSprung")], wege[QStringLiteral("Tipp")]);
+    statements->grades = QStringLiteral("SELECT %1 FROM %2").arg(grade[QStringLiteral("GRD")], grade.table()) + grade.rowOrder();
+    m_statements = std::move(statements);
+}
+
+template <typename Operation>
+auto PostgresLogbook::call(Operation operation) -> decltype(operation())
+{
+    const bool wasOpen = m_connection.isOpen();
+    const quint64 before = m_connection.successes();
+    try {
+        if (!wasOpen)
+            connect();
+        return operation();
+    } catch (const ConnectionLost &) {
+        // Only a connection that died while idle is tried again: nothing of this call reached
+        // the server then.
+        if (!wasOpen || m_connection.successes() != before)
+            throw;
+    }
+    connect();
+    return operation();
+}
+
+QString PostgresLogbook::location() const
+{
+    return m_connection.location();
+}
+
+std::optional<QString> PostgresLogbook::findSummit(const QString &name)
+{
+    if (holdsNul(name))
+        return std::nullopt;
+    return call([&]() -> std::optional<QString> {
+        QSqlQuery &query = m_connection.run(m_statements->summitsOfLength, {int(name.toUcs4().size())});
+        std::optional<QString> found;
+        while (!found && query.next()) {
+            if (query.value(0).toString().compare(name, Qt::CaseInsensitive) == 0)
+                found = query.value(1).toString();
+        }
+        query.finish();
+        return found;
+    });
+}
+
+QList<RouteRow> PostgresLogbook::routesOfSummit(const QString &summitKey)
+{
+    if (holdsNul(summitKey))
+        return {};
+    return call([&] {
+        QSqlQuery &query = m_connection.run(m_statements->routesOfSummit, {summitKey});
+        QList<RouteRow> routes;
+        while (query.next())
+            routes.append({query.value(0).toString(), query.value(1).toString()});
+        query.finish();
+        return routes;
+    });
+}
+
+QStringList PostgresLogbook::routeKeysNamed(const QString &summitKey, const QString &name)
+{
+    if (holdsNul(summitKey) || holdsNul(name))
+        return {};
+    return call([&] {
+        QSqlQuery &query = m_connection.run(m_statements->routeKeysNamed, {summitKey, name});
+        QStringList keys;
+        while (query.next())
+            keys.append(query.value(0).toString());
+        query.finish();
+        return keys;
+    });
+}
+
+std::optional<QString> PostgresLogbook::storedComments(const QString &reg)
+{
+    if (holdsNul(reg))
+        return std::nullopt;
+    return call([&]() -> std::optional<QString> {
+        QSqlQuery &query = m_connection.run(m_statements->storedComments, {reg});
+        std::optional<QString> comments;
+        if (query.next())
+            comments = query.value(0).toString();
+        query.finish();
+        return comments;
+    });
+}
+
+bool PostgresLogbook::appendComments(const QString &reg, const std::function<QString(const QString &)> &decide)
+{
+    if (holdsNul(reg))
+        return false;
+    return call([&] {
+        m_connection.begin();
+        try {
+            QSqlQuery &locked = m_connection.run(m_statements->lockComments, {reg});
+            if (!locked.next()) {
+                locked.finish();
+                m_connection.rollback();
+                return false;
+            }
+            const QString stored = locked.value(0).toString();
+            locked.finish();
+            const QString text = decide(stored);
+            refuseNul(text, location());
+            if (!text.isEmpty())
+                m_connection.run(m_statements->appendComments, {text, reg});
+            m_connection.commit();
+            return true;
+        } catch (...) {
+            m_connection.rollback();
+            throw;
+        }
+    });
+}
+
+std::optional<QString> PostgresLogbook::greatestRouteKey(const QString &summitKey)
+{
+    if (holdsNul(summitKey))
+        return std::nullopt;
+    return call([&]() -> std::optional<QString> {
+        // A range, not LIKE: LIKE would read % and _ in a key as wildcards.
+        QSqlQuery &query = summitKey.isEmpty()
+            ? m_connection.run(m_statements->greatestKey)
+            : m_connection.run(m_statements->greatestKeyInRange, CaseSensitivePrefix::bounds(summitKey));
+        std::optional<QString> greatest;
+        if (query.next() && !query.value(0).isNull())
+            greatest = query.value(0).toString();
+        query.finish();
+        return greatest;
+    });
+}
+
+void PostgresLogbook::storeNewRoute(const NewRouteRecord &route)
+{
+    if (route.reg.isEmpty() || route.summitKey.isEmpty())
+        throw EngineError(QStringLiteral("Neuer Weg ohne Wegschlüssel oder Gipfelschlüssel wird nicht gespeichert (%1)")
+                              .arg(location()));
+    for (const QString &text : {route.reg, route.name, route.summitKey, route.grade, route.gradeWithoutSupport.value_or(QString()),
+                                route.redPointGrade.value_or(QString()), route.jumpGrade, route.comments})
+        refuseNul(text, location());
+    call([&] {
+        m_connection.begin();
+        try {
+            m_connection.run(m_statements->insertRoute,
+                             {route.reg, route.name, route.summitKey, route.grade, textOrNull(route.gradeWithoutSupport),
+                              textOrNull(route.redPointGrade), route.jumpGrade, route.comments});
+            m_connection.commit();
+        } catch (const StatementFailed &failure) {
+            m_connection.rollback();
+            if (failure.sqlState() == UniqueViolation)
+                throw DuplicateRouteKey(QStringLiteral("Der Wegschlüssel %1 ist in der Logbuch-%2 schon vergeben")
+                                            .arg(route.reg, location()));
+            throw;
+        } catch (...) {
+            m_connection.rollback();
+            throw;
+        }
+    });
+}
+
+QStringList PostgresLogbook::grades()
+{
+    return call([&] {
+        QSqlQuery &query = m_connection.run(m_statements->grades);
+        QStringList values;
+        while (query.next())
+            values.append(query.value(0).toString());
+        query.finish();
+        return values;
+    });
+}
+
+std::unique_ptr<Logbook> openPostgresLogbook(const EngineConfig::Alias &settings)
+{
+    return std::make_unique<PostgresLogbook>(settings);
+}
