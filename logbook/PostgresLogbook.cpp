@@ -109,9 +109,9 @@ void PostgresLogbook::connect()
     const QString regBytes = reg + QStringLiteral(" COLLATE \"C\"");
 
     auto statements = std::make_unique<Statements>();
-    // Case folding keeps a name's number of characters, so the server may narrow by length. The
-    // region code's "SS" is compared with case, and left() knows no wildcards.
-    statements->summitsOfLength = QStringLiteral("SELECT %1, %2 FROM %3 WHERE left(%4, 2) = 'SS' AND char_length(%1) = ?")
+    // Case folding keeps a name's number of characters, so the server may narrow by length (a null
+    // name reads as empty). The region code's "SS" is compared with case; left() knows no wildcards.
+    statements->summitsOfLength = QStringLiteral("SELECT %1, %2 FROM %3 WHERE left(%4, 2) = 'SS' AND coalesce(char_length(%1), 0) = ?")
                                       .arg(gipfel[QStringLiteral("Gipfel")], gipfel[QStringLiteral("REG_RGGNr")],
                                            gipfel.table(), gipfel[QStringLiteral("REG_RG")])
         + gipfel.rowOrder();
