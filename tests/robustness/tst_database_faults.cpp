@@ -380,7 +380,8 @@ private slots:
         QVERIFY2(linesStartingWith(westLines + eastLines, QStringLiteral("message Error")).isEmpty(),
                  qPrintable((westLines + eastLines).join(u'\n')));
 
-        QCOMPARE(fx->logbook.routeKeys(), Routes + QStringList{QStringLiteral("SSRA001004"), QStringLiteral("SSRA001005")});
+        const QStringList newKeys{QStringLiteral("SSRA001004"), QStringLiteral("SSRA001005")};
+        QCOMPARE(fx->logbook.routeKeys(), Routes + newKeys);
         const QList<std::pair<QString, QString>> expected{{QStringLiteral("Westriß"), QStringLiteral("Westriß [VI]")},
                                                           {QStringLiteral("Ostkante"), QStringLiteral("Ostkante [V]")}};
         for (int k = 0; k < 2; ++k) {
