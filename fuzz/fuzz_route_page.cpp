@@ -14,7 +14,7 @@
 
 namespace {
 
-// Two summits, one with a two-part name, and routes whose names have umlauts, case and doubles.
+// Three summits, one with a two-part name, and routes whose names have umlauts, case and doubles.
 class MemoryLogbook : public Logbook
 {
 public:
@@ -66,6 +66,7 @@ public:
 private:
     const QList<std::pair<QString, QString>> m_summits{
         {QStringLiteral("Mönch"), QStringLiteral("SSBI001")},
+        {QStringLiteral("Falkenturm"), QStringLiteral("SSRA001")},
         {QStringLiteral("Kleiner Wehlturm Großer Wehlturm"), QStringLiteral("SSWE007")},
     };
     // In key order, as the logbook answers.
@@ -74,6 +75,7 @@ private:
         {QStringLiteral("SSBI001002"), QStringLiteral("Überhang der Träume")},
         {QStringLiteral("SSBI001003"), QStringLiteral("Alter Weg")},
         {QStringLiteral("SSBI001004"), QStringLiteral("alter Weg")},
+        {QStringLiteral("SSRA001001"), QStringLiteral("Südwand")},
         {QStringLiteral("SSWE007001"), QStringLiteral("Westkante")},
         {QStringLiteral("SSWE007002"), QStringLiteral("Westkante")},
     };
