@@ -2,6 +2,8 @@
 
 #include "logbook/CaseSensitivePrefix.h"
 
+#include <map>
+
 namespace {
 
 // The hidden column that keeps the order in which rows were stored.
@@ -30,21 +32,6 @@ QVariant textOrNull(const std::optional<QString> &text)
 
 } // namespace
 
-// Statement texts, made once per connection from the column names the tables really have.
-struct PostgresLogbook::Statements
-{
-    QString summitsOfLength;
-    QString routesOfSummit;
-    QString routeKeysNamed;
-    QString storedComments;
-    QString lockComments;
-    QString appendComments;
-    QString greatestKeyInRange;
-    QString greatestKey;
-    QString insertRoute;
-    QString grades;
-};
-
 namespace {
 
 // Quoted column names of one table, found without regard to case; the hidden row position when
@@ -53,14 +40,14 @@ class Columns
 {
 public:
     Columns(PostgresConnection &connection, const QString &table)
+        : m_tableName(table)
+        , m_location(connection.location())
     {
         const std::optional<PostgresConnection::TableColumns> found = connection.findTable(table);
         if (!found)
-            throw EngineError(QStringLiteral("Tabelle %1 fehlt in der Logbuch-%2").arg(table, connection.location()));
+            throw EngineError(QStringLiteral("Tabelle %1 fehlt in der Logbuch-%2").arg(table, m_location));
         m_table = PostgresConnection::quoted(found->table);
         m_columns = found->columns;
-        m_tableName = table;
-        m_location = connection.location();
     }
 
     const QString &table() const { return m_table; }
@@ -90,47 +77,97 @@ private:
 
 } // namespace
 
+// Statement texts are made on first use from the column names the tables really have, so that a
+// missing table or field fails only the calls that need it, naming it.
+struct PostgresLogbook::Schema
+{
+    std::map<QString, Columns> tables;
+    std::map<Statement, QString> statements;
+};
+
 PostgresLogbook::PostgresLogbook(const EngineConfig::Alias &settings)
     : m_connection(settings)
+    , m_schema(std::make_unique<Schema>())
 {
-    connect();
+    m_connection.open();
 }
 
 PostgresLogbook::~PostgresLogbook() = default;
 
-void PostgresLogbook::connect()
+const QString &PostgresLogbook::statement(Statement which)
 {
-    m_connection.open();
-    const Columns wege(m_connection, QStringLiteral("wege"));
-    const Columns gipfel(m_connection, QStringLiteral("gipfel"));
-    const Columns grade(m_connection, QStringLiteral("grade"));
-    const QString reg = wege[QStringLiteral("REG")];
-    // Ranges and orders of keys name collation "C" (byte order) whatever collation the column has.
-    const QString regBytes = reg + QStringLiteral(" COLLATE \"C\"");
-
-    auto statements = std::make_unique<Statements>();
-    // Case folding keeps a name's number of characters, so the server may narrow by length (a null
-    // name reads as empty). The region code's "SS" is compared with case; left() knows no wildcards.
-    statements->summitsOfLength = QStringLiteral("SELECT %1, %2 FROM %3 WHERE left(%4, 2) = 'SS' AND coalesce(char_length(%1), 0) = ?")
-                                      .arg(gipfel[QStringLiteral("Gipfel")], gipfel[QStringLiteral("REG_RGGNr")],
-                                           gipfel.table(), gipfel[QStringLiteral("REG_RG")])
-        + gipfel.rowOrder();
-    statements->routesOfSummit = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? ORDER BY %5")
-                                     .arg(reg, wege[QStringLiteral("Weg")], wege.table(), wege[QStringLiteral("REG_RGGNr")], regBytes);
-    statements->routeKeysNamed = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND %4 = ? ORDER BY %5")
-                                     .arg(reg, wege.table(), wege[QStringLiteral("REG_RGGNr")], wege[QStringLiteral("Weg")], regBytes);
-    statements->storedComments = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(wege[QStringLiteral("Tipp")], wege.table(), reg);
-    statements->lockComments = statements->storedComments + QStringLiteral(" FOR UPDATE");
-    statements->appendComments = QStringLiteral("UPDATE %1 SET %2 = COALESCE(%2, '') || ? WHERE %3 = ?")
-                                     .arg(wege.table(), wege[QStringLiteral("Tipp")], reg);
-    statements->greatestKeyInRange = QStringLiteral("SELECT max(%1) FROM %2 WHERE %1 >= ? AND %1 < ?").arg(regBytes, wege.table());
-    statements->greatestKey = QStringLiteral("SELECT max(%1) FROM %2").arg(regBytes, wege.table());
-    statements->insertRoute = QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8, %9) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-                                  .arg(wege.table(), reg, wege[QStringLiteral("Weg")], wege[QStringLiteral("REG_RGGNr")],
-                                       wege[QStringLiteral("GRD")], wege[QStringLiteral("GRDoU")], wege[QStringLiteral("GRDRP")],
-                                       wege[QStringLiteral("GRDSprung")], wege[QStringLiteral("Tipp")]);
-    statements->grades = QStringLiteral("SELECT %1 FROM %2").arg(grade[QStringLiteral("GRD")], grade.table()) + grade.rowOrder();
-    m_statements = std::move(statements);
+    const auto known = m_schema->statements.find(which);
+    if (known != m_schema->statements.end())
+        return known->second;
+    const auto columns = [&](const QString &table) -> const Columns & {
+        auto found = m_schema->tables.find(table);
+        if (found == m_schema->tables.end())
+            found = m_schema->tables.emplace(table, Columns(m_connection, table)).first;
+        return found->second;
+    };
+    QString text;
+    switch (which) {
+    case Statement::SummitsOfLength: {
+        const Columns &gipfel = columns(QStringLiteral("gipfel"));
+        // Case folding keeps a name's number of characters, so the server may narrow by length (a
+        // null name reads as empty). "SS" is compared with case; left() knows no wildcards.
+        text = QStringLiteral("SELECT %1, %2 FROM %3 WHERE left(%4, 2) = 'SS' AND coalesce(char_length(%1), 0) = ?")
+                   .arg(gipfel[QStringLiteral("Gipfel")], gipfel[QStringLiteral("REG_RGGNr")], gipfel.table(),
+                        gipfel[QStringLiteral("REG_RG")])
+            + gipfel.rowOrder();
+        break;
+    }
+    case Statement::RoutesOfSummit: {
+        const Columns &wege = columns(QStringLiteral("wege"));
+        text = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? ORDER BY %1 COLLATE \"C\"")
+                   .arg(wege[QStringLiteral("REG")], wege[QStringLiteral("Weg")], wege.table(), wege[QStringLiteral("REG_RGGNr")]);
+        break;
+    }
+    case Statement::RouteKeysNamed: {
+        const Columns &wege = columns(QStringLiteral("wege"));
+        text = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND %4 = ? ORDER BY %1 COLLATE \"C\"")
+                   .arg(wege[QStringLiteral("REG")], wege.table(), wege[QStringLiteral("REG_RGGNr")], wege[QStringLiteral("Weg")]);
+        break;
+    }
+    case Statement::StoredComments:
+    case Statement::LockComments: {
+        const Columns &wege = columns(QStringLiteral("wege"));
+        text = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(wege[QStringLiteral("Tipp")], wege.table(), wege[QStringLiteral("REG")]);
+        if (which == Statement::LockComments)
+            text += QStringLiteral(" FOR UPDATE");
+        break;
+    }
+    case Statement::AppendComments: {
+        const Columns &wege = columns(QStringLiteral("wege"));
+        text = QStringLiteral("UPDATE %1 SET %2 = COALESCE(%2, '') || ? WHERE %3 = ?")
+                   .arg(wege.table(), wege[QStringLiteral("Tipp")], wege[QStringLiteral("REG")]);
+        break;
+    }
+    case Statement::GreatestKeyInRange:
+    case Statement::GreatestKey: {
+        // Ranges and orders of keys name collation "C" (byte order), whatever the column has.
+        const Columns &wege = columns(QStringLiteral("wege"));
+        const QString reg = wege[QStringLiteral("REG")] + QStringLiteral(" COLLATE \"C\"");
+        text = QStringLiteral("SELECT max(%1) FROM %2").arg(reg, wege.table());
+        if (which == Statement::GreatestKeyInRange)
+            text += QStringLiteral(" WHERE %1 >= ? AND %1 < ?").arg(reg);
+        break;
+    }
+    case Statement::InsertRoute: {
+        const Columns &wege = columns(QStringLiteral("wege"));
+        text = QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8, %9) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+                   .arg(wege.table(), wege[QStringLiteral("REG")], wege[QStringLiteral("Weg")], wege[QStringLiteral("REG_RGGNr")],
+                        wege[QStringLiteral("GRD")], wege[QStringLiteral("GRDoU")], wege[QStringLiteral("GRDRP")],
+                        wege[QStringLiteral("GRDSprung")], wege[QStringLiteral("Tipp")]);
+        break;
+    }
+    case Statement::Grades: {
+        const Columns &grade = columns(QStringLiteral("grade"));
+        text = QStringLiteral("SELECT %1 FROM %2").arg(grade[QStringLiteral("GRD")], grade.table()) + grade.rowOrder();
+        break;
+    }
+    }
+    return m_schema->statements.emplace(which, text).first->second;
 }
 
 template <typename Operation>
@@ -140,7 +177,7 @@ auto PostgresLogbook::call(Operation operation) -> decltype(operation())
     const quint64 before = m_connection.successes();
     try {
         if (!wasOpen)
-            connect();
+            reconnect();
         return operation();
     } catch (const ConnectionLost &) {
         // Only a connection that died while idle is tried again: nothing of this call reached
@@ -148,8 +185,15 @@ auto PostgresLogbook::call(Operation operation) -> decltype(operation())
         if (!wasOpen || m_connection.successes() != before)
             throw;
     }
-    connect();
+    reconnect();
     return operation();
+}
+
+void PostgresLogbook::reconnect()
+{
+    // The tables may have changed while the connection was gone.
+    m_schema = std::make_unique<Schema>();
+    m_connection.open();
 }
 
 QString PostgresLogbook::location() const
@@ -162,7 +206,7 @@ std::optional<QString> PostgresLogbook::findSummit(const QString &name)
     if (holdsNul(name))
         return std::nullopt;
     return call([&]() -> std::optional<QString> {
-        QSqlQuery &query = m_connection.run(m_statements->summitsOfLength, {int(name.toUcs4().size())});
+        QSqlQuery &query = m_connection.run(statement(Statement::SummitsOfLength), {int(name.toUcs4().size())});
         std::optional<QString> found;
         while (!found && query.next()) {
             if (query.value(0).toString().compare(name, Qt::CaseInsensitive) == 0)
@@ -178,7 +222,7 @@ QList<RouteRow> PostgresLogbook::routesOfSummit(const QString &summitKey)
     if (holdsNul(summitKey))
         return {};
     return call([&] {
-        QSqlQuery &query = m_connection.run(m_statements->routesOfSummit, {summitKey});
+        QSqlQuery &query = m_connection.run(statement(Statement::RoutesOfSummit), {summitKey});
         QList<RouteRow> routes;
         while (query.next())
             routes.append({query.value(0).toString(), query.value(1).toString()});
@@ -192,7 +236,7 @@ QStringList PostgresLogbook::routeKeysNamed(const QString &summitKey, const QStr
     if (holdsNul(summitKey) || holdsNul(name))
         return {};
     return call([&] {
-        QSqlQuery &query = m_connection.run(m_statements->routeKeysNamed, {summitKey, name});
+        QSqlQuery &query = m_connection.run(statement(Statement::RouteKeysNamed), {summitKey, name});
         QStringList keys;
         while (query.next())
             keys.append(query.value(0).toString());
@@ -206,7 +250,7 @@ std::optional<QString> PostgresLogbook::storedComments(const QString &reg)
     if (holdsNul(reg))
         return std::nullopt;
     return call([&]() -> std::optional<QString> {
-        QSqlQuery &query = m_connection.run(m_statements->storedComments, {reg});
+        QSqlQuery &query = m_connection.run(statement(Statement::StoredComments), {reg});
         std::optional<QString> comments;
         if (query.next())
             comments = query.value(0).toString();
@@ -222,7 +266,7 @@ bool PostgresLogbook::appendComments(const QString &reg, const std::function<QSt
     return call([&] {
         m_connection.begin();
         try {
-            QSqlQuery &locked = m_connection.run(m_statements->lockComments, {reg});
+            QSqlQuery &locked = m_connection.run(statement(Statement::LockComments), {reg});
             if (!locked.next()) {
                 locked.finish();
                 m_connection.rollback();
@@ -233,7 +277,7 @@ bool PostgresLogbook::appendComments(const QString &reg, const std::function<QSt
             const QString text = decide(stored);
             refuseNul(text, location());
             if (!text.isEmpty())
-                m_connection.run(m_statements->appendComments, {text, reg});
+                m_connection.run(statement(Statement::AppendComments), {text, reg});
             m_connection.commit();
             return true;
         } catch (...) {
@@ -250,8 +294,8 @@ std::optional<QString> PostgresLogbook::greatestRouteKey(const QString &summitKe
     return call([&]() -> std::optional<QString> {
         // A range, not LIKE: LIKE would read % and _ in a key as wildcards.
         QSqlQuery &query = summitKey.isEmpty()
-            ? m_connection.run(m_statements->greatestKey)
-            : m_connection.run(m_statements->greatestKeyInRange, CaseSensitivePrefix::bounds(summitKey));
+            ? m_connection.run(statement(Statement::GreatestKey))
+            : m_connection.run(statement(Statement::GreatestKeyInRange), CaseSensitivePrefix::bounds(summitKey));
         std::optional<QString> greatest;
         if (query.next() && !query.value(0).isNull())
             greatest = query.value(0).toString();
@@ -271,7 +315,7 @@ void PostgresLogbook::storeNewRoute(const NewRouteRecord &route)
     call([&] {
         m_connection.begin();
         try {
-            m_connection.run(m_statements->insertRoute,
+            m_connection.run(statement(Statement::InsertRoute),
                              {route.reg, route.name, route.summitKey, route.grade, textOrNull(route.gradeWithoutSupport),
                               textOrNull(route.redPointGrade), route.jumpGrade, route.comments});
             m_connection.commit();
@@ -291,7 +335,7 @@ void PostgresLogbook::storeNewRoute(const NewRouteRecord &route)
 QStringList PostgresLogbook::grades()
 {
     return call([&] {
-        QSqlQuery &query = m_connection.run(m_statements->grades);
+        QSqlQuery &query = m_connection.run(statement(Statement::Grades));
         QStringList values;
         while (query.next())
             values.append(query.value(0).toString());

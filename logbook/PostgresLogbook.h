@@ -25,8 +25,9 @@
 class PostgresLogbook : public Logbook
 {
 public:
-    // Connects at once; throws EngineError when the server, the login, the database, a table or a
-    // field is missing.
+    // Connects at once; throws EngineError when the server cannot be reached, the login is refused
+    // or the database is missing. A missing table or field fails the first call that needs it,
+    // naming it.
     explicit PostgresLogbook(const EngineConfig::Alias &settings);
     ~PostgresLogbook() override;
 
@@ -41,14 +42,27 @@ public:
     QStringList grades() override;
 
 private:
-    struct Statements;
+    enum class Statement {
+        SummitsOfLength,
+        RoutesOfSummit,
+        RouteKeysNamed,
+        StoredComments,
+        LockComments,
+        AppendComments,
+        GreatestKeyInRange,
+        GreatestKey,
+        InsertRoute,
+        Grades,
+    };
+    struct Schema;
 
-    void connect();
+    const QString &statement(Statement which);
+    void reconnect();
     template <typename Operation>
     auto call(Operation operation) -> decltype(operation());
 
     PostgresConnection m_connection;
-    std::unique_ptr<Statements> m_statements;
+    std::unique_ptr<Schema> m_schema;
 };
 
 std::unique_ptr<Logbook> openPostgresLogbook(const EngineConfig::Alias &settings);

@@ -17,6 +17,19 @@ namespace {
 
 const QString RowPosition = QStringLiteral("row_position");
 
+// Column names in lower case, as the server folds names written without quotes: a statement
+// written by hand may then name a field as `REG_RGGNR` or `reg_rggnr`, as in the logbook file.
+// logbook_fields keeps each field's own spelling.
+QString columnName(const QString &field)
+{
+    QString name = field;
+    for (QChar &c : name) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return PostgresConnection::quoted(name);
+}
+
 QString columnType(const LogbookField &field)
 {
     switch (field.type) {
@@ -87,11 +100,11 @@ void createTable(PostgresConnection &connection, const LogbookTable &table)
     QStringList placeholders;
     for (int i = 0; i < table.fields.size(); ++i) {
         const LogbookField &field = table.fields[i];
-        columns.append(PostgresConnection::quoted(field.name) + u' ' + columnType(field)
+        columns.append(columnName(field.name) + u' ' + columnType(field)
                        + (i < table.keyFields ? QStringLiteral(" NOT NULL") : QString()));
         if (i < table.keyFields)
-            keys.append(PostgresConnection::quoted(field.name));
-        names.append(PostgresConnection::quoted(field.name));
+            keys.append(columnName(field.name));
+        names.append(columnName(field.name));
         placeholders.append(QStringLiteral("?"));
         connection.run(LogbookFieldTypes::insertFieldStatement(),
                        {table.name, i, field.name, QString(QChar::fromLatin1(field.type)), field.size, i < table.keyFields ? 1 : 0});
@@ -106,8 +119,7 @@ void createTable(PostgresConnection &connection, const LogbookTable &table)
         if (field.name.compare(QLatin1String("REG_RGGNr"), Qt::CaseInsensitive) == 0
             || field.name.compare(QLatin1String("REG_RG"), Qt::CaseInsensitive) == 0)
             connection.runDirect(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                                     .arg(PostgresConnection::quoted(table.name + u'_' + field.name), tableName,
-                                          PostgresConnection::quoted(field.name)));
+                                     .arg(columnName(table.name + u'_' + field.name), tableName, columnName(field.name)));
     }
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tableName, names.join(u','), placeholders.join(u','));
     for (const QVariantList &row : table.rows)
@@ -125,9 +137,12 @@ LogbookTable readTable(PostgresConnection &connection, const QString &name, bool
                                                        " FROM information_schema.columns WHERE table_schema = current_schema()"
                                                        " AND table_name = ? ORDER BY ordinal_position"),
                                         {found->table});
+    QStringList selected;
     while (columns.next()) {
-        if (columns.value(0).toString() != RowPosition)
-            table.fields.append(fieldOfColumn(columns.value(0).toString(), columns.value(1).toString(), columns.value(2).toInt()));
+        if (columns.value(0).toString() == RowPosition)
+            continue;
+        selected.append(PostgresConnection::quoted(columns.value(0).toString()));
+        table.fields.append(fieldOfColumn(columns.value(0).toString(), columns.value(1).toString(), columns.value(2).toInt()));
     }
     columns.finish();
     if (hasFieldsTable) {
@@ -140,15 +155,20 @@ LogbookTable readTable(PostgresConnection &connection, const QString &name, bool
             keyFields += kept.value(3).toInt() != 0 ? 1 : 0;
         }
         kept.finish();
-        if (fields.size() == table.fields.size()) {
+        // The kept spelling and type, as long as the table still has those fields.
+        const auto sameNames = [&] {
+            for (int i = 0; i < fields.size(); ++i) {
+                if (fields[i].name.compare(table.fields[i].name, Qt::CaseInsensitive) != 0)
+                    return false;
+            }
+            return true;
+        };
+        if (fields.size() == table.fields.size() && sameNames()) {
             table.fields = fields;
             table.keyFields = keyFields;
         }
     }
 
-    QStringList selected;
-    for (const LogbookField &field : std::as_const(table.fields))
-        selected.append(PostgresConnection::quoted(field.name));
     const QString order = found->columns.contains(RowPosition) ? QStringLiteral(" ORDER BY ") + PostgresConnection::quoted(RowPosition) : QString();
     QSqlQuery &rows = connection.run(QStringLiteral("SELECT %1 FROM %2").arg(selected.join(u','), PostgresConnection::quoted(found->table)) + order);
     while (rows.next()) {

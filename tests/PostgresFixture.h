@@ -86,12 +86,12 @@ public:
 
     void addSummit(const QString &gipfel, const QString &key, const QString &regRg = QStringLiteral("SSBI"))
     {
-        exec(QStringLiteral("INSERT INTO gipfel (\"Gipfel\", \"REG_RGGNr\", \"REG_RG\") VALUES (?, ?, ?)"), {gipfel, key, regRg});
+        exec(QStringLiteral("INSERT INTO gipfel (Gipfel, REG_RGGNr, REG_RG) VALUES (?, ?, ?)"), {gipfel, key, regRg});
     }
 
     void addRoute(const QString &reg, const QString &weg, const QString &summitKey, const QString &tipp = {})
     {
-        exec(QStringLiteral("INSERT INTO wege (\"REG\", \"Weg\", \"REG_RGGNr\", \"Tipp\") VALUES (?, ?, ?, ?)"),
+        exec(QStringLiteral("INSERT INTO wege (REG, Weg, REG_RGGNr, Tipp) VALUES (?, ?, ?, ?)"),
              {reg, weg, summitKey, tipp.isNull() ? QVariant() : QVariant(tipp)});
     }
 
@@ -109,7 +109,7 @@ public:
 
     QString tipp(const QString &reg)
     {
-        const QStringList values = column(QStringLiteral("SELECT \"Tipp\" FROM wege WHERE \"REG\" = ?"), {reg});
+        const QStringList values = column(QStringLiteral("SELECT Tipp FROM wege WHERE REG = ?"), {reg});
         return values.value(0);
     }
 

@@ -97,7 +97,7 @@ int TestPostgresConcurrency::finish(QProcess *helper)
 void TestPostgresConcurrency::twoAppendsToOneRouteBothKept()
 {
     m_database->exec(QStringLiteral("BEGIN"));
-    m_database->exec(QStringLiteral("SELECT 1 FROM wege WHERE \"REG\" = ? FOR UPDATE"), {Route});
+    m_database->exec(QStringLiteral("SELECT 1 FROM wege WHERE REG = ? FOR UPDATE"), {Route});
     QProcess *first = startHelper({QStringLiteral("append"), m_database->name(), Route, QStringLiteral("von A\r\n")});
     QProcess *second = startHelper({QStringLiteral("append"), m_database->name(), Route, QStringLiteral("von B\r\n")});
     waitForWaiters(2);
@@ -114,7 +114,7 @@ void TestPostgresConcurrency::sameCommentFromTwoProgramsStoredOnce()
     // Each program decides on the comments stored when it holds the row, not on what it read before.
     const QString comment = QStringLiteral("12.05.2024 18:30 Kletterfex\r\nNeu.\r\n");
     m_database->exec(QStringLiteral("BEGIN"));
-    m_database->exec(QStringLiteral("SELECT 1 FROM wege WHERE \"REG\" = ? FOR UPDATE"), {Route});
+    m_database->exec(QStringLiteral("SELECT 1 FROM wege WHERE REG = ? FOR UPDATE"), {Route});
     QProcess *first = startHelper({QStringLiteral("append-new"), m_database->name(), Route, comment});
     QProcess *second = startHelper({QStringLiteral("append-new"), m_database->name(), Route, comment});
     waitForWaiters(2);
@@ -130,7 +130,7 @@ void TestPostgresConcurrency::twoNewRoutesUnderOneKey()
     const QString key = QStringLiteral("SSBI001002");
     // The test's own uncommitted row holds the key, so both programs wait at the unique index.
     m_database->exec(QStringLiteral("BEGIN"));
-    m_database->exec(QStringLiteral("INSERT INTO wege (\"REG\", \"Weg\", \"REG_RGGNr\") VALUES (?, 'Test', 'SSBI001')"), {key});
+    m_database->exec(QStringLiteral("INSERT INTO wege (REG, Weg, REG_RGGNr) VALUES (?, 'Test', 'SSBI001')"), {key});
     QProcess *first = startHelper({QStringLiteral("insert"), m_database->name(), key});
     QProcess *second = startHelper({QStringLiteral("insert"), m_database->name(), key});
     waitForWaiters(2);
@@ -139,7 +139,7 @@ void TestPostgresConcurrency::twoNewRoutesUnderOneKey()
     QList<int> codes{finish(first), finish(second)};
     std::sort(codes.begin(), codes.end());
     QCOMPARE(codes, (QList<int>{0, 3}));
-    QCOMPARE(m_database->column(QStringLiteral("SELECT \"Weg\" FROM wege WHERE \"REG\" = ?"), {key}), QStringList{"Neuer Weg"});
+    QCOMPARE(m_database->column(QStringLiteral("SELECT Weg FROM wege WHERE REG = ?"), {key}), QStringList{"Neuer Weg"});
 }
 
 void TestPostgresConcurrency::manyProgramsAppendingLoseNothing()

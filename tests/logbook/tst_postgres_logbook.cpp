@@ -240,8 +240,8 @@ void TestPostgresLogbook::storeNewRouteKeepsEveryField()
                               QStringLiteral("VIIIb"), std::nullopt, QStringLiteral("VIIIc"), QStringLiteral("2"),
                               QStringLiteral("05.01.2006 10:00 Floh\r\nGriffig.\r\n")});
     const QStringList row = m_database->column(
-        QStringLiteral("SELECT concat_ws('|', \"REG\", \"Weg\", \"REG_RGGNr\", \"GRD\", coalesce(\"GRDoU\", '<null>'), \"GRDRP\","
-                       " \"GRDSprung\", \"Tipp\") FROM wege"));
+        QStringLiteral("SELECT concat_ws('|', REG, Weg, REG_RGGNr, GRD, coalesce(GRDoU, '<null>'), GRDRP,"
+                       " GRDSprung, Tipp) FROM wege"));
     QCOMPARE(row, QStringList{QStringLiteral("SSBI001001|Überhang der Träume|SSBI001|VIIIb|<null>|VIIIc|2|05.01.2006 10:00 Floh\r\nGriffig.\r\n")});
 
     QVERIFY(!engineErrorOf([&] { m_logbook->storeNewRoute({QString(), QStringLiteral("Weg"), QStringLiteral("SSBI001")}); }).isEmpty());
@@ -260,7 +260,7 @@ void TestPostgresLogbook::storeNewRouteRefusesATakenKey()
         duplicate = error.message().contains(QStringLiteral("SSBI001001"));
     }
     QVERIFY(duplicate);
-    QCOMPARE(m_database->column(QStringLiteral("SELECT \"Weg\" FROM wege")), QStringList{"Erster"});
+    QCOMPARE(m_database->column(QStringLiteral("SELECT Weg FROM wege")), QStringList{"Erster"});
     // The connection is usable after the refusal.
     m_logbook->storeNewRoute({QStringLiteral("SSBI001002"), QStringLiteral("Zweiter"), QStringLiteral("SSBI001"), QStringLiteral("V")});
     QCOMPARE(m_logbook->greatestRouteKey(QStringLiteral("SSBI001")), std::optional<QString>(QStringLiteral("SSBI001002")));
@@ -310,12 +310,17 @@ void TestPostgresLogbook::openFailsNamingWhatFailed()
     } else if (what == QLatin1String("table")) {
         m_database->exec(QStringLiteral("DROP TABLE grade"));
     } else if (what == QLatin1String("field")) {
-        m_database->exec(QStringLiteral("ALTER TABLE wege DROP COLUMN \"Tipp\""));
+        m_database->exec(QStringLiteral("ALTER TABLE wege DROP COLUMN Tipp"));
     } else if (what == QLatin1String("sslmode")) {
         alias.sslmode = QStringLiteral("require host=x");
     }
 
-    const QString message = engineErrorOf([&] { PostgresLogbook logbook(alias); });
+    // A missing table or field fails the first call that needs it.
+    const QString message = engineErrorOf([&] {
+        PostgresLogbook logbook(alias);
+        logbook.grades();
+        logbook.storedComments(QStringLiteral("SSBI001001"));
+    });
     qputenv("PGPASSFILE", oldPassFile);
     for (const QString &part : expectedParts)
         QVERIFY2(message.contains(part), qPrintable(message));
