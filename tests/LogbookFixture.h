@@ -1,7 +1,10 @@
 #pragma once
 
+#include "PostgresFixture.h"
+
 #include "logbook/EngineConfig.h"
 #include "logbook/LogbookSchema.h"
+#include "logbook/PostgresLogbook.h"
 #include "logbook/SqliteLogbook.h"
 
 #include <QByteArray>
@@ -23,6 +26,9 @@
 // Makes a fresh SQLite logbook in a temporary directory, registers it as HEFTBASIS in a temporary
 // engine configuration and points LOGBOOK_ENGINE_CONFIG at it (restoring the old value on destruction).
 // Its own reads and writes go through a connection of their own, not through the engine layer.
+//
+// With ZW_TEST_LOGBOOK=postgresql the logbook is a fresh database on the test server instead
+// (see PostgresFixture.h), and HEFTBASIS names it: the same tests then run on the server store.
 class LogbookFixture
 {
 public:
@@ -36,6 +42,13 @@ public:
         qputenv("LOGBOOK_ENGINE_CONFIG", QFile::encodeName(configPath()));
         LogbookSchema::createEmpty(path());
         EngineConfig::registerAlias(QStringLiteral("HEFTBASIS"), QStringLiteral("sqlite"), path());
+        if (qEnvironmentVariable("ZW_TEST_LOGBOOK") == QLatin1String("postgresql")) {
+            if (!testServer())
+                throw std::runtime_error("LogbookFixture: ZW_TEST_LOGBOOK=postgresql, but no test server is configured");
+            m_server = std::make_unique<ScratchDatabase>();
+            m_server->createEmpty();
+            EngineConfig::registerServerAlias(m_server->alias());
+        }
     }
 
     ~LogbookFixture()
@@ -50,7 +63,12 @@ public:
     LogbookFixture &operator=(const LogbookFixture &) = delete;
 
     // The logbook as the program opens it, on a connection of its own.
-    std::unique_ptr<Logbook> open() const { return std::make_unique<SqliteLogbook>(path()); }
+    std::unique_ptr<Logbook> open() const
+    {
+        if (m_server)
+            return std::make_unique<PostgresLogbook>(m_server->alias());
+        return std::make_unique<SqliteLogbook>(path());
+    }
 
     // The SQLite file.
     QString path() const { return m_dir.filePath(QStringLiteral("logbook.sqlite")); }
@@ -97,7 +115,7 @@ public:
                 return;
             const QSqlRecord record = query.record();
             for (int i = 0; i < record.count(); ++i)
-                fields.insert(record.fieldName(i), query.value(i));
+                fields.insert(fieldName(record.fieldName(i)), query.value(i));
         });
         return fields;
     }
@@ -136,6 +154,12 @@ public:
 private:
     static void run(QSqlQuery &query, const QString &statement, const QVariantList &values)
     {
+        // PostgreSQL prepares no DDL: statements without values run as they are.
+        if (values.isEmpty()) {
+            if (!query.exec(statement))
+                throw std::runtime_error(("LogbookFixture: " + query.lastError().text()).toStdString());
+            return;
+        }
         if (!query.prepare(statement))
             throw std::runtime_error(("LogbookFixture: " + query.lastError().text()).toStdString());
         for (const QVariant &value : values)
@@ -144,7 +168,25 @@ private:
             throw std::runtime_error(("LogbookFixture: " + query.lastError().text()).toStdString());
     }
 
-    void withConnection(const std::function<void(QSqlDatabase &)> &use) const { withConnectionTo(path(), use); }
+    void withConnection(const std::function<void(QSqlDatabase &)> &use) const
+    {
+        if (m_server)
+            m_server->withDatabase(use);
+        else
+            withConnectionTo(path(), use);
+    }
+
+    // The server spells column names in lower case; tests name fields as the logbook file does.
+    QString fieldName(const QString &column) const
+    {
+        if (!m_server)
+            return column;
+        for (const char *field : {"REG", "Weg", "REG_RGGNr", "GRD", "GRDoU", "GRDRP", "GRDSprung", "Tipp"}) {
+            if (column.compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
+                return QLatin1String(field);
+        }
+        return column;
+    }
 
     static void withConnectionTo(const QString &file, const std::function<void(QSqlDatabase &)> &use)
     {
@@ -169,6 +211,7 @@ private:
     }
 
     QTemporaryDir m_dir;
+    std::unique_ptr<ScratchDatabase> m_server;
     bool m_hadConfig;
     QByteArray m_oldConfig;
 };

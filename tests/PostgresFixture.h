@@ -12,6 +12,7 @@
 #include <QVariantList>
 #include <QtTest>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -118,6 +119,9 @@ public:
         session([&](QSqlQuery &query) { run(query, statement, values); });
     }
 
+    // A connection of its own to this database, for one use.
+    void withDatabase(const std::function<void(QSqlDatabase &)> &use) const { withConnectionTo(m_name, use); }
+
     // The test's own connection to this database, kept open (a transaction can span calls).
     void session(const std::function<void(QSqlQuery &)> &use)
     {
@@ -159,20 +163,33 @@ private:
 
     void withConnection(const QString &dbname, const std::function<void(QSqlQuery &)> &use) const
     {
-        const QString connection = QStringLiteral("scratch-admin-") + QUuid::createUuid().toString(QUuid::Id128);
+        withConnectionTo(dbname, [&](QSqlDatabase &database) {
+            QSqlQuery query(database);
+            use(query);
+        });
+    }
+
+    void withConnectionTo(const QString &dbname, const std::function<void(QSqlDatabase &)> &use) const
+    {
+        const QString connection = QStringLiteral("scratch-") + QUuid::createUuid().toString(QUuid::Id128);
+        QString failure;
         {
             QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
             configure(database, dbname);
             if (!database.open()) {
-                const QString error = database.lastError().text();
-                database = QSqlDatabase();
-                QSqlDatabase::removeDatabase(connection);
-                throw std::runtime_error(("ScratchDatabase: " + error).toStdString());
+                failure = database.lastError().text();
+            } else {
+                try {
+                    use(database);
+                } catch (const std::exception &error) {
+                    failure = QString::fromUtf8(error.what());
+                }
             }
-            QSqlQuery query(database);
-            use(query);
+            database.close();
         }
         QSqlDatabase::removeDatabase(connection);
+        if (!failure.isEmpty())
+            throw std::runtime_error(("ScratchDatabase: " + failure).toStdString());
     }
 
     EngineConfig::Alias m_server;
