@@ -1,9 +1,15 @@
 // zackenwelt-logbook: makes logbook files and registers them under an alias of the engine
 // configuration. The import program itself never creates a logbook.
+//
+// A logbook on a PostgreSQL server is named as postgresql://user@host:port/dbname[?sslmode=...]
+// wherever a file can be named; its password comes from ~/.pgpass, never from the command line.
 
 #include "logbook/EngineConfig.h"
 #include "logbook/Failure.h"
 #include "logbook/LogbookSchema.h"
+#include "logbook/PostgresSchema.h"
+#include "logbook/ServerLocation.h"
+#include "logbook/SqliteContents.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -23,7 +29,12 @@ const char *const usageText =
     "  zackenwelt-logbook create DATEI [--force]    leeres Logbuch anlegen\n"
     "  zackenwelt-logbook demo DATEI [--force]      Demo-Logbuch anlegen\n"
     "  zackenwelt-logbook register ALIAS DATEI      Alias auf ein vorhandenes Logbuch setzen\n"
+    "  zackenwelt-logbook convert VON NACH          Logbuch mit allen Feldern und Zeilen kopieren\n"
     "  zackenwelt-logbook has-alias ALIAS           Exit-Code 0, wenn der Alias auf ein vorhandenes Logbuch zeigt\n"
+    "\n"
+    "Statt einer DATEI geht ein Logbuch auf einem PostgreSQL-Server:\n"
+    "  postgresql://BENUTZER@HOST:PORT/DATENBANK[?sslmode=MODUS]\n"
+    "Das Passwort steht nie auf der Kommandozeile, sondern in ~/.pgpass (oder der Datei in PGPASSFILE).\n"
     "\n"
     "--force ersetzt eine vorhandene Datei. Die Engine-Konfiguration ist $LOGBOOK_ENGINE_CONFIG\n"
     "oder logbook-engine/aliases.ini im Konfigurationsverzeichnis des Benutzers.\n";
@@ -47,7 +58,8 @@ int usage(const QString &problem)
     return ExitUsage;
 }
 
-int makeLogbook(const QStringList &arguments, const std::function<void(const QString &)> &create)
+int makeLogbook(const QStringList &arguments, const std::function<void(const QString &)> &create,
+                const std::function<void(const EngineConfig::Alias &)> &createOnServer)
 {
     QStringList files;
     bool force = false;
@@ -61,6 +73,14 @@ int makeLogbook(const QStringList &arguments, const std::function<void(const QSt
     }
     if (files.size() != 1)
         return usage(QStringLiteral("Genau eine Datei angeben."));
+    if (ServerLocation::isServerLocation(files.first())) {
+        if (force)
+            return usage(QStringLiteral("--force gilt nur für Dateien; ein Logbuch auf dem Server wird nie ersetzt."));
+        const EngineConfig::Alias server = ServerLocation::parse(files.first());
+        createOnServer(server);
+        out() << QStringLiteral("Logbuch in der Datenbank %1 auf %2 angelegt.\n").arg(server.dbname, server.host);
+        return EXIT_SUCCESS;
+    }
 
     const QFileInfo file(files.first());
     if (file.exists() || file.isSymLink()) {
@@ -91,6 +111,14 @@ int registerAlias(const QStringList &arguments)
     if (arguments.size() != 2)
         return usage(QStringLiteral("register braucht einen Alias und eine Datei."));
     const QString alias = arguments[0];
+    if (ServerLocation::isServerLocation(arguments[1])) {
+        EngineConfig::Alias server = ServerLocation::parse(arguments[1]);
+        server.name = alias;
+        EngineConfig::registerServerAlias(server);
+        out() << QStringLiteral("Alias %1 zeigt jetzt auf die Datenbank %2 auf %3 (Konfiguration: %4).\n")
+                     .arg(alias, server.dbname, server.host, EngineConfig::configFilePath());
+        return EXIT_SUCCESS;
+    }
     const QFileInfo file(arguments[1]);
     if (!file.isFile()) {
         err() << QStringLiteral("Logbuch-Datei %1 existiert nicht.\n").arg(file.absoluteFilePath());
@@ -108,12 +136,45 @@ int hasAlias(const QStringList &arguments)
         return usage(QStringLiteral("has-alias braucht genau einen Alias."));
     try {
         const EngineConfig::Alias alias = EngineConfig::lookup(arguments.first());
+        if (EngineConfig::isPostgres(alias))
+            return EXIT_SUCCESS; // a server is not asked here; opening it says what is wrong
         const bool usable = alias.driver.compare(QLatin1String("sqlite"), Qt::CaseInsensitive) == 0
             && QFileInfo(alias.path).isAbsolute() && QFileInfo(alias.path).isFile();
         return usable ? EXIT_SUCCESS : ExitFailure;
     } catch (const Failure &) {
         return ExitFailure;
     }
+}
+
+LogbookContents readContents(const QString &location)
+{
+    if (ServerLocation::isServerLocation(location))
+        return PostgresSchema::read(ServerLocation::parse(location));
+    return SqliteContents::read(QFileInfo(location).absoluteFilePath());
+}
+
+// Copies every field and row; the target must not hold a logbook yet.
+int convert(const QStringList &arguments)
+{
+    if (arguments.size() != 2)
+        return usage(QStringLiteral("convert braucht eine Quelle und ein Ziel."));
+    for (const QString &location : arguments) {
+        if (!ServerLocation::isServerLocation(location) && QFileInfo(location).isDir()) {
+            err() << QStringLiteral("%1 ist ein Verzeichnis; Paradox-Tabellen kann dieses Werkzeug noch nicht kopieren.\n").arg(location);
+            return ExitFailure;
+        }
+    }
+    const LogbookContents contents = readContents(arguments[0]);
+    const QString target = arguments[1];
+    if (ServerLocation::isServerLocation(target))
+        PostgresSchema::create(ServerLocation::parse(target), contents);
+    else
+        SqliteContents::write(QFileInfo(target).absoluteFilePath(), contents);
+    out() << QStringLiteral("%1 Wege, %2 Gipfel und %3 Grade kopiert.\n")
+                 .arg(contents.wege.rows.size())
+                 .arg(contents.gipfel.rows.size())
+                 .arg(contents.grade.rows.size());
+    return EXIT_SUCCESS;
 }
 
 int run(const QStringList &commandLine)
@@ -124,9 +185,11 @@ int run(const QStringList &commandLine)
     const QString command = arguments.takeFirst();
     try {
         if (command == QLatin1String("create"))
-            return makeLogbook(arguments, &LogbookSchema::createEmpty);
+            return makeLogbook(arguments, &LogbookSchema::createEmpty, &PostgresSchema::createEmpty);
         if (command == QLatin1String("demo"))
-            return makeLogbook(arguments, &LogbookSchema::createDemo);
+            return makeLogbook(arguments, &LogbookSchema::createDemo, &PostgresSchema::createDemo);
+        if (command == QLatin1String("convert"))
+            return convert(arguments);
         if (command == QLatin1String("register"))
             return registerAlias(arguments);
         if (command == QLatin1String("has-alias"))
