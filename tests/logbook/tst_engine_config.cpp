@@ -48,6 +48,9 @@ private slots:
     void lookupIgnoresCommentsAndCase();
     void registerReplacesOnlyItsSection();
     void registerRefusesNamesThatBreakTheFile();
+    void serverAliasReadsItsSettings();
+    void serverAliasRefusesAPassword_data();
+    void serverAliasRefusesAPassword();
 
     void openFailsNamingWhatIsMissing_data();
     void openFailsNamingWhatIsMissing();
@@ -141,6 +144,50 @@ void TestEngineConfig::registerRefusesNamesThatBreakTheFile()
     QVERIFY(!engineErrorOf([] { EngineConfig::registerAlias(QStringLiteral("B"), QStringLiteral("sqlite"), QStringLiteral("/b\n[HEFTBASIS]\npath=/c")); }).isEmpty());
     QVERIFY(!engineErrorOf([] { EngineConfig::registerAlias(QString(), QStringLiteral("sqlite"), QStringLiteral("/b")); }).isEmpty());
     QCOMPARE(readFile(EngineConfig::configFilePath()), before);
+}
+
+void TestEngineConfig::serverAliasReadsItsSettings()
+{
+    writeFile(EngineConfig::configFilePath(),
+              "[HEFTBASIS]\ndriver=PostgreSQL\nhost=db.example.org\nport=6543\ndbname=logbuch\nuser=anna\nsslmode=verify-full\n");
+    const EngineConfig::Alias alias = EngineConfig::lookup(Heftbasis);
+    QVERIFY(EngineConfig::isPostgres(alias));
+    QCOMPARE(alias.host, QStringLiteral("db.example.org"));
+    QCOMPARE(alias.port, QStringLiteral("6543"));
+    QCOMPARE(alias.dbname, QStringLiteral("logbuch"));
+    QCOMPARE(alias.user, QStringLiteral("anna"));
+    QCOMPARE(alias.sslmode, QStringLiteral("verify-full"));
+
+    // Written back, it reads the same; settings left to libpq stay out.
+    EngineConfig::Alias local = alias;
+    local.host.clear();
+    local.port.clear();
+    local.sslmode.clear();
+    EngineConfig::registerServerAlias(local);
+    const EngineConfig::Alias reread = EngineConfig::lookup(Heftbasis);
+    QCOMPARE(reread.dbname, QStringLiteral("logbuch"));
+    QCOMPARE(reread.user, QStringLiteral("anna"));
+    QVERIFY(reread.host.isEmpty() && reread.port.isEmpty() && reread.sslmode.isEmpty());
+
+    writeFile(EngineConfig::configFilePath(), "[HEFTBASIS]\ndriver=postgresql\nhost=db.example.org\n");
+    const QString noDatabase = engineErrorOf([] { EngineConfig::lookup(Heftbasis); });
+    QVERIFY2(noDatabase.contains(QStringLiteral("dbname")), qPrintable(noDatabase));
+}
+
+void TestEngineConfig::serverAliasRefusesAPassword_data()
+{
+    QTest::addColumn<QByteArray>("configText");
+    QTest::newRow("password") << QByteArray("[HEFTBASIS]\ndriver=postgresql\ndbname=logbuch\npassword=Geheim123\n");
+    QTest::newRow("PASSWORD before the driver") << QByteArray("[HEFTBASIS]\nPASSWORD = Geheim123\ndriver=postgresql\ndbname=logbuch\n");
+}
+
+void TestEngineConfig::serverAliasRefusesAPassword()
+{
+    QFETCH(QByteArray, configText);
+    writeFile(EngineConfig::configFilePath(), configText);
+    const QString message = engineErrorOf([] { EngineConfig::lookup(Heftbasis); });
+    QVERIFY2(message.contains(QStringLiteral("Passwort")) && message.contains(QStringLiteral(".pgpass")), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("Geheim123")), qPrintable(message));
 }
 
 void TestEngineConfig::openFailsNamingWhatIsMissing_data()
