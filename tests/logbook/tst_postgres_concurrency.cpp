@@ -29,6 +29,7 @@ private slots:
     void sameCommentFromTwoProgramsStoredOnce();
     void twoNewRoutesUnderOneKey();
     void manyProgramsAppendingLoseNothing();
+    void twoImportsOfNewRoutesAtOneSummit();
 
 private:
     QProcess *startHelper(const QStringList &arguments);
@@ -155,6 +156,34 @@ void TestPostgresConcurrency::manyProgramsAppendingLoseNothing()
     for (int i = 0; i < programs; ++i)
         QCOMPARE(tipp.count(QStringLiteral("[%1]").arg(i)), saves);
     QVERIFY(tipp.startsWith(QStringLiteral("alt\r\n")));
+}
+
+void TestPostgresConcurrency::twoImportsOfNewRoutesAtOneSummit()
+{
+    // Both imports allocate the same key; the one whose insert comes second allocates again.
+    m_database->addSummit(QStringLiteral("Falkenturm"), QStringLiteral("SSR0001"), QStringLiteral("SSRA"));
+    m_database->addRoute(QStringLiteral("SSR0001001"), QStringLiteral("Südwand"), QStringLiteral("SSR0001"));
+    QProcess *first = startHelper({QStringLiteral("import-new"), m_database->name(), QStringLiteral("Westriss")});
+    QProcess *second = startHelper({QStringLiteral("import-new"), m_database->name(), QStringLiteral("Ostkante")});
+    QByteArray firstOut;
+    QByteArray secondOut;
+    QTRY_VERIFY_WITH_TIMEOUT((firstOut += first->readAllStandardOutput(), secondOut += second->readAllStandardOutput(),
+                              firstOut.contains('\n') && secondOut.contains('\n')),
+                             30000);
+    QCOMPARE(firstOut, QByteArray("allocated SSR0001002\n"));
+    QCOMPARE(secondOut, QByteArray("allocated SSR0001002\n"));
+    first->write("go\n");
+    second->write("go\n");
+
+    QCOMPARE(finish(first), 0);
+    QCOMPARE(finish(second), 0);
+    QCOMPARE(m_database->column(QStringLiteral("SELECT reg FROM wege WHERE reg_rggnr = 'SSR0001' ORDER BY reg")),
+             (QStringList{"SSR0001001", "SSR0001002", "SSR0001003"}));
+    QStringList names = m_database->column(QStringLiteral("SELECT weg FROM wege WHERE reg_rggnr = 'SSR0001' AND reg <> 'SSR0001001'"));
+    names.sort();
+    QCOMPARE(names, (QStringList{"Ostkante", "Westriss"}));
+    QCOMPARE(m_database->column(QStringLiteral("SELECT DISTINCT tipp FROM wege WHERE reg_rggnr = 'SSR0001' AND reg <> 'SSR0001001'")),
+             QStringList{"01.02.2024 12:00 Anna\r\nneu\r\n"});
 }
 
 QTEST_GUILESS_MAIN(TestPostgresConcurrency)
