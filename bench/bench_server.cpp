@@ -91,7 +91,9 @@ public:
         m_connection = PQconnectdb(conninfo.c_str());
         if (PQstatus(m_connection) != CONNECTION_OK)
             throw std::runtime_error(PQerrorMessage(m_connection));
-        prepare("summit", "SELECT reg_rggnr FROM gipfel WHERE left(reg_rg, 2) = 'SS' AND gipfel = $1");
+        // Through the same index on the name's length that the logbook's own lookup uses.
+        prepare("summit", "SELECT reg_rggnr FROM gipfel WHERE char_length(coalesce(gipfel, '')) = char_length($1)"
+                          " AND left(reg_rg, 2) = 'SS' AND gipfel = $1");
         prepare("routes", "SELECT reg, weg FROM wege WHERE reg_rggnr = $1");
         prepare("route", "SELECT tipp FROM wege WHERE reg = $1");
     }
@@ -231,7 +233,7 @@ int main(int argc, char *argv[])
             database.setUserName(server.user);
             database.setDatabaseName(server.dbname);
             if (database.open())
-                QSqlQuery(database).exec(QStringLiteral("ANALYZE"));
+                QSqlQuery(database).exec(QStringLiteral("ANALYZE wege, gipfel, grade"));
         }
         QSqlDatabase::removeDatabase(QStringLiteral("bench-analyze"));
         std::printf("Synthetic logbook of %d routes copied to the server in %.1f s\n", Routes, double(timer.elapsed()) / 1e3);

@@ -110,8 +110,8 @@ const QString &PostgresLogbook::statement(Statement which)
     case Statement::SummitsOfLength: {
         const Columns &gipfel = columns(QStringLiteral("gipfel"));
         // Case folding keeps a name's number of characters, so the server may narrow by length (a
-        // null name reads as empty). "SS" is compared with case; left() knows no wildcards.
-        text = QStringLiteral("SELECT %1, %2 FROM %3 WHERE left(%4, 2) = 'SS' AND coalesce(char_length(%1), 0) = ?")
+        // null name reads as empty), through an index on it where the logbook has one. "SS" is compared with case; left() knows no wildcards.
+        text = QStringLiteral("SELECT %1, %2 FROM %3 WHERE left(%4, 2) = 'SS' AND char_length(coalesce(%1, '')) = ?")
                    .arg(gipfel[QStringLiteral("Gipfel")], gipfel[QStringLiteral("REG_RGGNr")], gipfel.table(),
                         gipfel[QStringLiteral("REG_RG")])
             + gipfel.rowOrder();

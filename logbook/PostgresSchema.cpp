@@ -121,6 +121,12 @@ void createTable(PostgresConnection &connection, const LogbookTable &table)
             connection.runDirect(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
                                      .arg(columnName(table.name + u'_' + field.name), tableName, columnName(field.name)));
     }
+    for (const LogbookField &field : table.fields) {
+        // Summits are looked up by the length of their name (see PostgresLogbook).
+        if (table.name == QLatin1String("gipfel") && field.name.compare(QLatin1String("Gipfel"), Qt::CaseInsensitive) == 0)
+            connection.runDirect(QStringLiteral("CREATE INDEX gipfel_name_length ON %1 (char_length(coalesce(%2, '')))")
+                                     .arg(tableName, columnName(field.name)));
+    }
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tableName, names.join(u','), placeholders.join(u','));
     for (const QVariantList &row : table.rows)
         connection.run(insert, row);

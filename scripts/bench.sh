@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks and prints their figures (see bench/README.md):
 #  1. the import at logbook scale (Google Benchmark, bench/bench_import.cpp) with its targets;
-#  2. the program's start-up and peak memory against a bare window with two empty web views.
+#  2. the take-over on a logbook on a PostgreSQL server (bench/bench_server.cpp), against a
+#     throwaway cluster (scripts/pg-cluster.sh);
+#  3. the program's start-up and peak memory against a bare window with two empty web views.
 # Exits non-zero when a target is missed. Arguments go to Google Benchmark (e.g.
 # --benchmark_filter=TakeOver).
 #   BENCH_BUILD_DIR   build directory (default: build-bench)
@@ -13,7 +15,7 @@ build_dir="${BENCH_BUILD_DIR:-build-bench}"
 runs="${BENCH_RUNS:-7}"
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZW_BUILD_BENCH=ON >/dev/null
-cmake --build "$build_dir" -j2 --target bench_import make_synthetic_logbook startup_floor zackenwelt-import
+cmake --build "$build_dir" -j2 --target bench_import bench_server make_synthetic_logbook startup_floor zackenwelt-import
 
 echo "Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)," \
   "$(awk '/^MemTotal/ { printf "%.1f GiB RAM", $2 / 1048576 }' /proc/meminfo)"
@@ -22,6 +24,14 @@ echo
 status=0
 "$build_dir/bench/bench_import" --benchmark_repetitions=5 --benchmark_min_time=0.2 \
   --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true "$@" || status=1
+
+# The take-over on a server logbook, against a throwaway PostgreSQL cluster.
+pg_dir="$(mktemp -u -d "${TMPDIR:-/tmp}/zw-bench-pg-XXXXXX")"
+trap 'bash scripts/pg-cluster.sh stop "$pg_dir"' EXIT
+bash scripts/pg-cluster.sh start "$pg_dir" >/dev/null
+(source "$pg_dir/env.sh" && "$build_dir/bench/bench_server" --benchmark_repetitions=5 --benchmark_min_time=0.2 \
+  --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true "$@") || status=1
+bash scripts/pg-cluster.sh stop "$pg_dir"
 
 # Start-up: from process start to the main window drawn with wege open, the median of several
 # runs, against the floor built the same way; both report through ZACKENWELT_EXIT_AFTER_SHOW.
