@@ -19,10 +19,11 @@ bool mentionsAny(const QString &text, std::initializer_list<const char16_t *> wo
     return false;
 }
 
+// libpq's texts run over several indented lines; a message box shows them as one.
 QString engineText(const QSqlError &error)
 {
-    const QString text = error.databaseText().trimmed();
-    return text.isEmpty() ? error.text().trimmed() : text;
+    const QString text = error.databaseText().simplified();
+    return text.isEmpty() ? error.text().simplified() : text;
 }
 
 const QStringList &sslModes()

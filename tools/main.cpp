@@ -58,6 +58,12 @@ int usage(const QString &problem)
     return ExitUsage;
 }
 
+// The server as libpq will reach it: without a host, the local server.
+QString serverName(const EngineConfig::Alias &server)
+{
+    return server.host.isEmpty() ? QStringLiteral("dem lokalen Server") : server.host;
+}
+
 int makeLogbook(const QStringList &arguments, const std::function<void(const QString &)> &create,
                 const std::function<void(const EngineConfig::Alias &)> &createOnServer)
 {
@@ -78,7 +84,7 @@ int makeLogbook(const QStringList &arguments, const std::function<void(const QSt
             return usage(QStringLiteral("--force gilt nur für Dateien; ein Logbuch auf dem Server wird nie ersetzt."));
         const EngineConfig::Alias server = ServerLocation::parse(files.first());
         createOnServer(server);
-        out() << QStringLiteral("Logbuch in der Datenbank %1 auf %2 angelegt.\n").arg(server.dbname, server.host);
+        out() << QStringLiteral("Logbuch in der Datenbank %1 auf %2 angelegt.\n").arg(server.dbname, serverName(server));
         return EXIT_SUCCESS;
     }
 
@@ -116,7 +122,7 @@ int registerAlias(const QStringList &arguments)
         server.name = alias;
         EngineConfig::registerServerAlias(server);
         out() << QStringLiteral("Alias %1 zeigt jetzt auf die Datenbank %2 auf %3 (Konfiguration: %4).\n")
-                     .arg(alias, server.dbname, server.host, EngineConfig::configFilePath());
+                     .arg(alias, server.dbname, serverName(server), EngineConfig::configFilePath());
         return EXIT_SUCCESS;
     }
     const QFileInfo file(arguments[1]);
