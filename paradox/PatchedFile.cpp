@@ -16,6 +16,8 @@ PatchedFile::PatchedFile(QString path)
 
 QByteArray PatchedFile::read(qint64 offset, int length) const
 {
+    if (m_originalSize == 0 && m_writes.size() == 1 && m_writes.first().offset == 0)
+        return m_writes.first().bytes.mid(offset, length).leftJustified(length, '\0');
     QByteArray bytes(length, '\0');
     if (offset < m_originalSize) {
         QFile file(m_path);
@@ -37,6 +39,20 @@ QByteArray PatchedFile::read(qint64 offset, int length) const
 
 void PatchedFile::write(qint64 offset, const QByteArray &bytes)
 {
+    // A new file is built in one piece: its image grows in place instead of a list of writes.
+    if (m_originalSize == 0 && m_writes.size() == 1 && m_writes.first().offset == 0) {
+        QByteArray &image = m_writes.first().bytes;
+        if (image.size() < offset + bytes.size())
+            image.resize(offset + bytes.size(), '\0');
+        image.replace(offset, bytes.size(), bytes);
+        m_size = qMax(m_size, offset + bytes.size());
+        return;
+    }
+    if (m_originalSize == 0 && m_writes.isEmpty() && offset != 0) {
+        m_writes.append({0, QByteArray(offset, '\0') + bytes});
+        m_size = qMax(m_size, offset + bytes.size());
+        return;
+    }
     m_writes.append({offset, bytes});
     m_size = qMax(m_size, offset + bytes.size());
 }
