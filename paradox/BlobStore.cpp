@@ -108,8 +108,14 @@ QByteArray placeLarge(PatchedFile &file, qint64 freedBlock, const QByteArray &va
     const int units = int((value.size() + 9 + Unit - 1) / Unit);
     if (units > 0xFFFF)
         throw EngineError(QStringLiteral("Der Text ist zu lang für die Memo-Datei %1.").arg(file.path()));
-    qint64 block = freedBlock >= 0 && fitsAt(file, freedBlock, units) ? freedBlock : file.size();
-    block = (block + Unit - 1) / Unit * Unit;
+    qint64 block = freedBlock >= 0 && fitsAt(file, freedBlock, units) ? freedBlock : -1;
+    if (block < 0) {
+        // A memo that outgrew its place moves to the end with as much free room behind it, so
+        // that it grows in place from then on and the file stays within twice its content.
+        block = (file.size() + Unit - 1) / Unit * Unit;
+        file.write(block + qint64(units) * Unit,
+                   (QByteArray(1, char(4)) + le16(quint16(units))).leftJustified(qint64(units) * Unit, '\0'));
+    }
     QByteArray bytes = QByteArray(1, char(2)) + le16(quint16(units)) + le32(quint32(value.size())) + le16(modification) + value;
     file.write(block, bytes.leftJustified(units * Unit, '\0'));
     return le32(quint32(block) | 0xFF);
