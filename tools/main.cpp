@@ -4,8 +4,11 @@
 #include "logbook/EngineConfig.h"
 #include "logbook/Failure.h"
 #include "logbook/LogbookSchema.h"
+#include "logbook/SqliteTables.h"
+#include "paradox/ParadoxContents.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -24,6 +27,7 @@ const char *const usageText =
     "  zackenwelt-logbook demo DATEI [--force]      Demo-Logbuch anlegen\n"
     "  zackenwelt-logbook register ALIAS DATEI      Alias auf ein vorhandenes Logbuch setzen\n"
     "  zackenwelt-logbook has-alias ALIAS           Exit-Code 0, wenn der Alias auf ein vorhandenes Logbuch zeigt\n"
+    "  zackenwelt-logbook convert VON NACH [--force] Logbuch umkopieren (Ordner: Paradox-Tabellen, Datei: SQLite)\n"
     "\n"
     "--force ersetzt eine vorhandene Datei. Die Engine-Konfiguration ist $LOGBOOK_ENGINE_CONFIG\n"
     "oder logbook-engine/aliases.ini im Konfigurationsverzeichnis des Benutzers.\n";
@@ -116,6 +120,76 @@ int hasAlias(const QStringList &arguments)
     }
 }
 
+// Where a logbook lives decides its store: a folder holds Paradox tables, a file is SQLite.
+bool isParadoxFolder(const QString &location)
+{
+    return QFileInfo(location).isDir() || location.endsWith(u'/');
+}
+
+LogbookContents readContents(const QString &location)
+{
+    return isParadoxFolder(location) ? ParadoxContents::read(location) : SqliteTables::read(location);
+}
+
+// The table files of a Paradox logbook in `folder` (any case, any suffix: .DB, .PX, .MB, .X02 ...).
+QStringList paradoxTableFiles(const QString &folder)
+{
+    QStringList files;
+    for (const QString &name : QDir(folder).entryList(QDir::Files))
+        for (const char *table : {"wege", "gipfel", "grade"})
+            if (QFileInfo(name).completeBaseName().compare(QLatin1String(table), Qt::CaseInsensitive) == 0)
+                files.append(QDir(folder).filePath(name));
+    return files;
+}
+
+// Writes the contents to a new location; an existing logbook there is replaced only with force.
+int writeContents(const QString &location, const LogbookContents &contents, bool force)
+{
+    if (isParadoxFolder(location)) {
+        const QStringList existing = paradoxTableFiles(location);
+        if (!existing.isEmpty() && !force) {
+            err() << QStringLiteral("Im Ordner %1 liegen schon Logbuch-Tabellen; mit --force werden sie ersetzt.\n").arg(location);
+            return ExitFailure;
+        }
+        if (!QDir().mkpath(location)) {
+            err() << QStringLiteral("Ordner %1 kann nicht angelegt werden.\n").arg(location);
+            return ExitFailure;
+        }
+        for (const QString &file : existing)
+            QFile::remove(file);
+        ParadoxContents::write(location, contents);
+        return EXIT_SUCCESS;
+    }
+    if (QFileInfo::exists(location)) {
+        if (!force) {
+            err() << QStringLiteral("Datei %1 existiert bereits; mit --force wird sie ersetzt.\n").arg(location);
+            return ExitFailure;
+        }
+        QFile::remove(location);
+    }
+    SqliteTables::write(location, contents);
+    return EXIT_SUCCESS;
+}
+
+int convertLogbook(const QStringList &arguments)
+{
+    QStringList locations = arguments;
+    const bool force = locations.removeAll(QStringLiteral("--force")) > 0;
+    if (locations.size() != 2)
+        return usage(QStringLiteral("convert braucht eine Quelle und ein Ziel."));
+    if (QFileInfo(locations[0]).absoluteFilePath() == QFileInfo(locations[1]).absoluteFilePath())
+        return usage(QStringLiteral("Quelle und Ziel sind dasselbe."));
+    const LogbookContents contents = readContents(locations[0]);
+    const int exitCode = writeContents(locations[1], contents, force);
+    if (exitCode == EXIT_SUCCESS)
+        out() << QStringLiteral("Logbuch %1 nach %2 kopiert: %3 Wege, %4 Gipfel, %5 Grade.\n")
+                     .arg(locations[0], locations[1])
+                     .arg(contents.wege.rows.size())
+                     .arg(contents.gipfel.rows.size())
+                     .arg(contents.grade.rows.size());
+    return exitCode;
+}
+
 int run(const QStringList &commandLine)
 {
     QStringList arguments = commandLine.mid(1);
@@ -131,6 +205,8 @@ int run(const QStringList &commandLine)
             return registerAlias(arguments);
         if (command == QLatin1String("has-alias"))
             return hasAlias(arguments);
+        if (command == QLatin1String("convert"))
+            return convertLogbook(arguments);
         if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
             out() << usageText;
             return EXIT_SUCCESS;
