@@ -1,4 +1,4 @@
-#include "ui/ApplicationStart.h"
+#include "app/ProgramStart.h"
 
 #include <QApplication>
 
@@ -8,5 +8,5 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     nameApplication();
-    return runApplication();
+    return runProgram();
 }

@@ -2,6 +2,7 @@
 
 #include "logbook/EngineConfig.h"
 #include "logbook/LogbookSchema.h"
+#include "logbook/SqliteLogbook.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 // Makes a fresh SQLite logbook in a temporary directory, registers it as HEFTBASIS in a temporary
@@ -46,6 +48,9 @@ public:
 
     LogbookFixture(const LogbookFixture &) = delete;
     LogbookFixture &operator=(const LogbookFixture &) = delete;
+
+    // The logbook as the program opens it, on a connection of its own.
+    std::unique_ptr<Logbook> open() const { return std::make_unique<SqliteLogbook>(path()); }
 
     // The SQLite file.
     QString path() const { return m_dir.filePath(QStringLiteral("logbook.sqlite")); }
@@ -97,6 +102,28 @@ public:
         return fields;
     }
 
+    // A statement on any SQLite file, through a connection of its own.
+    static void execOn(const QString &file, const QString &statement)
+    {
+        withConnectionTo(file, [&](QSqlDatabase &database) {
+            QSqlQuery query(database);
+            run(query, statement, {});
+        });
+    }
+
+    // The tables of an SQLite file, by name.
+    static QStringList tablesOf(const QString &file)
+    {
+        QStringList tables;
+        withConnectionTo(file, [&](QSqlDatabase &database) {
+            QSqlQuery query(database);
+            run(query, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"), {});
+            while (query.next())
+                tables.append(query.value(0).toString());
+        });
+        return tables;
+    }
+
     // Any statement on the logbook file, for cases the helpers above do not cover.
     void exec(const QString &statement, const QVariantList &values = {}) const
     {
@@ -117,12 +144,14 @@ private:
             throw std::runtime_error(("LogbookFixture: " + query.lastError().text()).toStdString());
     }
 
-    void withConnection(const std::function<void(QSqlDatabase &)> &use) const
+    void withConnection(const std::function<void(QSqlDatabase &)> &use) const { withConnectionTo(path(), use); }
+
+    static void withConnectionTo(const QString &file, const std::function<void(QSqlDatabase &)> &use)
     {
         const QString name = QStringLiteral("logbook-fixture-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         {
             QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            database.setDatabaseName(path());
+            database.setDatabaseName(file);
             database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
             if (!database.open())
                 throw std::runtime_error(("LogbookFixture: " + database.lastError().text()).toStdString());
