@@ -7,6 +7,7 @@
 #include "paradox/TableChange.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -25,8 +26,12 @@ public:
     {
         if (!QFileInfo(m_folder).isDir())
             throw EngineError(QStringLiteral("Der Ordner %1 des Logbuchs existiert nicht.").arg(m_folder));
-        for (const QString &name : {WegeFile, GipfelFile, GradeFile})
-            tablePath(name);
+        for (const QString &name : {WegeFile, GipfelFile, GradeFile}) {
+            const QString path = findTableFile(m_folder, name);
+            if (path.isEmpty())
+                throw EngineError(QStringLiteral("Die Tabelle %1 fehlt im Ordner %2.").arg(name, m_folder));
+            m_tables.insert(name, {path, ParadoxTable::siblingOf(path, QStringLiteral(".px")), ParadoxTable::siblingOf(path, QStringLiteral(".mb"))});
+        }
         if (QFileInfo::exists(SaveJournal::journalPath(m_folder))) {
             // Rolled back only under the locks: a running save of another process keeps its journal.
             try {
@@ -35,7 +40,7 @@ public:
             } catch (const EngineError &) {
             }
         }
-        ParadoxTable wege(tablePath(WegeFile));
+        const ParadoxTable wege = open(WegeFile);
         m_reg = requiredField(wege, QStringLiteral("REG"));
     }
 
@@ -43,13 +48,21 @@ public:
 
     std::optional<QString> findSummit(const QString &name) override
     {
-        const ParadoxTable gipfel(tablePath(GipfelFile));
+        const ParadoxTable gipfel = open(GipfelFile);
         const int nameField = requiredField(gipfel, QStringLiteral("Gipfel"));
         const int keyField = requiredField(gipfel, QStringLiteral("REG_RGGNr"));
         const int regionField = requiredField(gipfel, QStringLiteral("REG_RG"));
         const QString wanted = name.toCaseFolded();
         std::optional<QString> found;
+        const ParadoxField &nameSpec = gipfel.header().fields[nameField];
+        const ParadoxField &regionSpec = gipfel.header().fields[regionField];
+        const bool rawFilter = nameSpec.letter == 'A' && regionSpec.letter == 'A';
         gipfel.walk(0, [&](const QByteArray &record) {
+            // Single-byte text: a name of another length cannot match (simple case folding keeps
+            // the length), and "SS" is the same two bytes in every code page.
+            if (rawFilter && (!record.mid(regionSpec.offset, 2).startsWith("SS")
+                              || qstrnlen(record.constData() + nameSpec.offset, nameSpec.width) != size_t(wanted.size())))
+                return true;
             if (gipfel.text(record, regionField).startsWith(QLatin1String("SS"))
                 && gipfel.text(record, nameField).toCaseFolded() == wanted)
                 found = gipfel.text(record, keyField);
@@ -60,7 +73,7 @@ public:
 
     QList<RouteRow> routesOfSummit(const QString &summitKey) override
     {
-        const ParadoxTable wege(tablePath(WegeFile));
+        const ParadoxTable wege = open(WegeFile);
         const int nameField = requiredField(wege, QStringLiteral("Weg"));
         const int summitField = requiredField(wege, QStringLiteral("REG_RGGNr"));
         QList<RouteRow> routes;
@@ -83,7 +96,7 @@ public:
 
     std::optional<QString> storedComments(const QString &reg) override
     {
-        const ParadoxTable wege(tablePath(WegeFile));
+        const ParadoxTable wege = open(WegeFile);
         const int tippField = requiredField(wege, QStringLiteral("Tipp"));
         const std::optional<TableChange::Location> location = TableChange::locate(wege, reg);
         if (!location)
@@ -95,7 +108,7 @@ public:
     {
         const FamilyLock lock(m_folder, familyFiles());
         SaveJournal::recover(m_folder);
-        const ParadoxTable wege(tablePath(WegeFile));
+        const ParadoxTable wege = open(WegeFile);
         refuseUnwritable(wege);
         const int tippField = requiredField(wege, QStringLiteral("Tipp"));
         const std::optional<TableChange::Location> location = TableChange::locate(wege, reg);
@@ -110,7 +123,7 @@ public:
 
     std::optional<QString> greatestRouteKey(const QString &summitKey) override
     {
-        const ParadoxTable wege(tablePath(WegeFile));
+        const ParadoxTable wege = open(WegeFile);
         std::optional<QString> greatest;
         keysFrom(wege, summitKey, [&](const QByteArray &, const QString &reg) {
             if (!greatest || reg > *greatest)
@@ -125,7 +138,7 @@ public:
             throw EngineError(QStringLiteral("Ein Weg ohne Schlüssel oder Gipfelschlüssel wird nicht gespeichert."));
         const FamilyLock lock(m_folder, familyFiles());
         SaveJournal::recover(m_folder);
-        const ParadoxTable wege(tablePath(WegeFile));
+        const ParadoxTable wege = open(WegeFile);
         refuseUnwritable(wege);
         if (wege.fieldIndex(QStringLiteral("REG")) != 0)
             throw EngineError(QStringLiteral("REG ist nicht der Schlüssel der Tabelle %1.").arg(wege.path()));
@@ -147,7 +160,7 @@ public:
 
     QStringList grades() override
     {
-        const ParadoxTable grade(tablePath(GradeFile));
+        const ParadoxTable grade = open(GradeFile);
         const int gradeField = requiredField(grade, QStringLiteral("GRD"));
         QStringList values;
         grade.walk(0, [&](const QByteArray &record) {
@@ -158,19 +171,26 @@ public:
     }
 
 private:
-    QString tablePath(const QString &name) const
+    struct TableFiles
     {
-        const QString path = findTableFile(m_folder, name);
-        if (path.isEmpty())
-            throw EngineError(QStringLiteral("Die Tabelle %1 fehlt im Ordner %2.").arg(name, m_folder));
-        return path;
+        QString table;
+        QString index;
+        QString memo;
+    };
+
+    // The files were found when the logbook was opened; they are reopened for every call, so
+    // each call sees the tables as they are on disk.
+    ParadoxTable open(const QString &name) const
+    {
+        const TableFiles &files = m_tables[name];
+        return ParadoxTable(files.table, files.index, files.memo);
     }
 
     QStringList familyFiles() const
     {
-        const ParadoxTable wege(tablePath(WegeFile));
-        QStringList files{wege.path()};
-        for (const QString &path : {wege.indexPath(), wege.memoPath()})
+        const TableFiles &wege = m_tables[WegeFile];
+        QStringList files{wege.table};
+        for (const QString &path : {wege.index, wege.memo})
             if (!path.isEmpty())
                 files.append(path);
         return files;
@@ -225,6 +245,7 @@ private:
     }
 
     QString m_folder;
+    QHash<QString, TableFiles> m_tables;
     int m_reg = 0;
 };
 

@@ -25,7 +25,9 @@ TableHeader readHeader(QFile &file)
 {
     if (!file.seek(0))
         damaged(file.fileName(), file.errorString());
-    const QByteArray start = file.read(0x10000);
+    QByteArray start = file.read(4);
+    if (start.size() == 4) // the header's own size, then the rest of it
+        start += file.read(qMax(0, int(u16(start, 2)) - 4));
     return TableHeaderParser::parse(file.fileName(), start, file.size());
 }
 
@@ -41,6 +43,17 @@ QString findTableFile(const QString &folder, const QString &fileName)
 }
 
 ParadoxTable::ParadoxTable(const QString &dbPath)
+    : ParadoxTable(dbPath, siblingOf(dbPath, QStringLiteral(".px")), siblingOf(dbPath, QStringLiteral(".mb")))
+{
+}
+
+QString ParadoxTable::siblingOf(const QString &dbPath, const QString &suffix)
+{
+    const QFileInfo info(dbPath);
+    return findTableFile(info.absolutePath(), info.completeBaseName() + suffix);
+}
+
+ParadoxTable::ParadoxTable(const QString &dbPath, const QString &indexPath, const QString &memoPath)
     : m_file(dbPath)
 {
     if (!m_file.open(QIODevice::ReadOnly))
@@ -48,7 +61,7 @@ ParadoxTable::ParadoxTable(const QString &dbPath)
     m_header = readHeader(m_file);
     if (m_header.isIndex())
         damaged(dbPath, QStringLiteral("das ist ein Index, keine Tabelle"));
-    if (m_header.keyFields > 0 && (m_index = openSibling(QStringLiteral(".px")))) {
+    if (m_header.keyFields > 0 && (m_index = openSibling(indexPath))) {
         m_indexHeader = readHeader(*m_index);
         if (!m_indexHeader.isIndex() || m_indexHeader.fields.size() != m_header.keyFields
             || m_indexHeader.recordSize != m_header.keyLength() + 6 || m_indexHeader.indexLevels > MaxIndexLevels)
@@ -56,13 +69,11 @@ ParadoxTable::ParadoxTable(const QString &dbPath)
     }
     for (const ParadoxField &field : m_header.fields)
         if (field.isBlob() && !m_memo)
-            m_memo = openSibling(QStringLiteral(".mb"));
+            m_memo = openSibling(memoPath);
 }
 
-std::unique_ptr<QFile> ParadoxTable::openSibling(const QString &suffix) const
+std::unique_ptr<QFile> ParadoxTable::openSibling(const QString &path) const
 {
-    const QFileInfo info(m_file.fileName());
-    const QString path = findTableFile(info.absolutePath(), info.completeBaseName() + suffix);
     if (path.isEmpty())
         return nullptr;
     auto file = std::make_unique<QFile>(path);

@@ -49,6 +49,9 @@ public:
     };
 
     explicit ParadoxTable(const QString &dbPath);
+    // With the .PX and .MB already found (empty: none), as a logbook that opens it often does.
+    ParadoxTable(const QString &dbPath, const QString &indexPath, const QString &memoPath);
+    static QString siblingOf(const QString &dbPath, const QString &suffix);
 
     const TableHeader &header() const { return m_header; }
     const TableHeader &indexHeader() const { return m_indexHeader; }
@@ -79,7 +82,7 @@ public:
 
 private:
     Block readBlockOf(QFile &file, const TableHeader &header, int number) const;
-    std::unique_ptr<QFile> openSibling(const QString &suffix) const;
+    std::unique_ptr<QFile> openSibling(const QString &path) const;
 
     mutable QFile m_file;
     std::unique_ptr<QFile> m_index;
