@@ -1,9 +1,11 @@
 // Reads a Paradox table from arbitrary bytes: the input holds the .DB and the .MB (a 4-byte
 // little-endian length of the .DB part first). A damaged table must give an EngineError, never a
-// crash or a read past a file.
+// crash or a read past a file; so must planning the import's two changes on it (the plans are
+// not applied).
 #include "logbook/Failure.h"
 #include "paradox/ParadoxContents.h"
 #include "paradox/ParadoxTable.h"
+#include "paradox/TableChange.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -42,6 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const ParadoxTable opened(tablePath);
         if (!read.rows.isEmpty() && opened.header().keyFields == 1)
             (void)opened.descend(read.rows.first().value(0).toString());
+        const QList<ParadoxField> &fields = opened.header().fields;
+        if (!read.rows.isEmpty() && fields.last().isBlob())
+            if (const auto location = TableChange::locate(opened, read.rows.first().value(0).toString()))
+                (void)TableChange::replaceField(opened, *location, int(fields.size()) - 1, QString(3000, u'n'));
+        QVariantList values(fields.size());
+        values[0] = QStringLiteral("SS00001999");
+        (void)TableChange::insert(opened, values);
     } catch (const EngineError &) {
     }
     return 0;

@@ -8,9 +8,12 @@
 
 #include <QDir>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QFileInfo>
 
 #include <algorithm>
+
+Q_LOGGING_CATEGORY(paradoxLogbook, "zw.paradox")
 
 namespace {
 
@@ -37,7 +40,9 @@ public:
             try {
                 FamilyLock lock(m_folder, familyFiles());
                 SaveJournal::recover(m_folder);
-            } catch (const EngineError &) {
+            } catch (const EngineError &error) {
+                // Reading may go on; the next save retries the rollback before it writes.
+                qCWarning(paradoxLogbook) << "interrupted save not rolled back yet:" << error.message();
             }
         }
         const ParadoxTable wege = open(WegeFile);
