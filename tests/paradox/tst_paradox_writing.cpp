@@ -185,6 +185,59 @@ private slots:
         QCOMPARE(changed, changedBlocks);
     }
 
+    void firstRouteOfAnEmptyTable()
+    {
+        LogbookContents contents = ParadoxFixture::logbook(2, 2);
+        contents.wege.rows.clear();
+        ParadoxContents::write(folder(), contents);
+        QCOMPARE(ParadoxTable(path(Wege)).header().fileBlocks, 0);
+
+        openParadoxLogbook(folder())->storeNewRoute(newRoute(routeKey(1, 1)));
+
+        ParadoxChecks::verifyKeyedTable(path(Wege));
+        QCOMPARE(openParadoxLogbook(folder())->greatestRouteKey(QStringLiteral("SS00001")), std::optional<QString>(routeKey(1, 1)));
+    }
+
+    // A table whose last block the owning program emptied: the split takes that block back from
+    // the free list instead of growing the file.
+    void splitReusesAFreeBlock()
+    {
+        TableWriter::Options options;
+        options.blockKilobytes = 1;
+        ParadoxContents::write(folder(), ParadoxFixture::logbook(6, 10), options); // 10 full blocks
+        {
+            const ParadoxTable table(path(Wege));
+            const TableHeader &header = table.header();
+            QFile file(path(Wege));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            const qint64 last = header.blockOffset(10);
+            ParadoxBytes::put16(bytes, int(header.blockOffset(9)), 0);                      // block 9 ends the chain
+            ParadoxBytes::put16(bytes, int(last) + 4, quint16(qint16(-header.recordSize))); // block 10 is free
+            ParadoxBytes::put32(bytes, TableHeader::RecordCount, header.recordCount - 6);
+            ParadoxBytes::put16(bytes, TableHeader::UsedBlocks, 9);
+            ParadoxBytes::put16(bytes, TableHeader::LastBlock, 9);
+            ParadoxBytes::put16(bytes, TableHeader::FirstFreeBlock, 10);
+            QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+            file.close();
+            QList<ParadoxTable::IndexEntry> leaves = table.leafEntries();
+            leaves.removeLast();
+            QFile index(path(QStringLiteral("wege.PX")));
+            QVERIFY(index.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            index.write(IndexBuilder::build(table.indexHeader().bytes, table.indexHeader().blockSize, leaves));
+        }
+        ParadoxChecks::verifyKeyedTable(path(Wege));
+        const qint64 size = QFileInfo(path(Wege)).size();
+
+        openParadoxLogbook(folder())->storeNewRoute(newRoute(routeKey(4, 5)));
+
+        ParadoxChecks::verifyKeyedTable(path(Wege));
+        const ParadoxTable table(path(Wege));
+        QCOMPARE(table.header().firstFreeBlock, 0);
+        QCOMPARE(table.header().usedBlocks, 10);
+        QCOMPARE(QFileInfo(path(Wege)).size(), size);
+    }
+
     void manyInsertsGrowTheIndexByLevels()
     {
         TableWriter::Options options;
