@@ -5,11 +5,12 @@
 #include <QStringList>
 
 // The locks a save holds on the table files it changes. Each file is locked whole for writing
-// with an open-file-description lock (the lock that Samba and Wine map the owning program's
-// share modes and record locks onto), so another program that holds a lock on one of them, or
-// on the engine's lock files of the folder (PDOXUSRS.LCK, PARADOX.LCK, NAME.LCK), makes the save
-// refuse before anything changes; while the save runs, another program's lock attempt fails.
-// The lock files themselves are only probed, never created, changed or deleted.
+// with an open-file-description lock, which conflicts with the POSIX record locks that Samba and
+// Wine turn Windows byte-range locks into. So another program that holds a lock on one of the
+// files, or on the engine's lock files of the folder (PDOXUSRS.LCK, PARADOX.LCK, NAME.LCK), makes
+// the save refuse before anything changes, and while the save runs another program's lock
+// attempt fails. The lock files themselves are only probed, never created, changed or deleted.
+// A program that keeps the tables open without any lock cannot be seen from here.
 class FamilyLock
 {
 public:
