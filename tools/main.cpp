@@ -25,7 +25,7 @@ const char *const usageText =
     "Aufruf:\n"
     "  zackenwelt-logbook create DATEI [--force]    leeres Logbuch anlegen\n"
     "  zackenwelt-logbook demo DATEI [--force]      Demo-Logbuch anlegen\n"
-    "  zackenwelt-logbook register ALIAS DATEI      Alias auf ein vorhandenes Logbuch setzen\n"
+    "  zackenwelt-logbook register ALIAS DATEI      Alias auf ein vorhandenes Logbuch setzen (Ordner: Paradox)\n"
     "  zackenwelt-logbook has-alias ALIAS           Exit-Code 0, wenn der Alias auf ein vorhandenes Logbuch zeigt\n"
     "  zackenwelt-logbook convert VON NACH [--force] Logbuch umkopieren (Ordner: Paradox-Tabellen, Datei: SQLite)\n"
     "\n"
@@ -96,11 +96,12 @@ int registerAlias(const QStringList &arguments)
         return usage(QStringLiteral("register braucht einen Alias und eine Datei."));
     const QString alias = arguments[0];
     const QFileInfo file(arguments[1]);
-    if (!file.isFile()) {
+    if (!file.isFile() && !file.isDir()) {
         err() << QStringLiteral("Logbuch-Datei %1 existiert nicht.\n").arg(file.absoluteFilePath());
         return ExitFailure;
     }
-    EngineConfig::registerAlias(alias, QStringLiteral("sqlite"), file.absoluteFilePath());
+    // A folder holds the Paradox tables of the logbook program, a file is an SQLite logbook.
+    EngineConfig::registerAlias(alias, file.isDir() ? QStringLiteral("paradox") : QStringLiteral("sqlite"), file.absoluteFilePath());
     out() << QStringLiteral("Alias %1 zeigt jetzt auf %2 (Konfiguration: %3).\n")
                  .arg(alias, file.absoluteFilePath(), EngineConfig::configFilePath());
     return EXIT_SUCCESS;
@@ -112,8 +113,10 @@ int hasAlias(const QStringList &arguments)
         return usage(QStringLiteral("has-alias braucht genau einen Alias."));
     try {
         const EngineConfig::Alias alias = EngineConfig::lookup(arguments.first());
-        const bool usable = alias.driver.compare(QLatin1String("sqlite"), Qt::CaseInsensitive) == 0
-            && QFileInfo(alias.path).isAbsolute() && QFileInfo(alias.path).isFile();
+        const QFileInfo location(alias.path);
+        const bool sqlite = alias.driver.compare(QLatin1String("sqlite"), Qt::CaseInsensitive) == 0 && location.isFile();
+        const bool paradox = alias.driver.compare(QLatin1String("paradox"), Qt::CaseInsensitive) == 0 && location.isDir();
+        const bool usable = location.isAbsolute() && (sqlite || paradox);
         return usable ? EXIT_SUCCESS : ExitFailure;
     } catch (const Failure &) {
         return ExitFailure;

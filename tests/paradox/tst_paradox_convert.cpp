@@ -61,7 +61,28 @@ class TestParadoxConvert : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { m_dir.emplace(); }
+    void init()
+    {
+        m_dir.emplace();
+        qputenv("LOGBOOK_ENGINE_CONFIG", QFile::encodeName(path(QStringLiteral("aliases.ini"))));
+    }
+
+    // The start script asks has-alias before it makes a demo logbook: a Paradox alias must count.
+    void registerAFolderAsParadoxLogbook()
+    {
+        const QString folder = path(QStringLiteral("heft"));
+        QDir().mkpath(folder);
+        ParadoxContents::write(folder, ParadoxFixture::logbook(1, 1));
+        int exitCode = 0;
+        const QString errors = runTool({QStringLiteral("register"), QStringLiteral("HEFTBASIS"), folder}, &exitCode);
+        QVERIFY2(exitCode == 0, qPrintable(errors));
+        QVERIFY(ParadoxFixture::readAll(path(QStringLiteral("aliases.ini"))).contains("driver=paradox"));
+        runTool({QStringLiteral("has-alias"), QStringLiteral("HEFTBASIS")}, &exitCode);
+        QCOMPARE(exitCode, 0);
+        QVERIFY(QDir(folder).removeRecursively());
+        runTool({QStringLiteral("has-alias"), QStringLiteral("HEFTBASIS")}, &exitCode);
+        QCOMPARE(exitCode, 1);
+    }
 
     void paradoxToSqliteAndBackGivesTheSameTables()
     {
