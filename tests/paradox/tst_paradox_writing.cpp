@@ -4,6 +4,7 @@
 #include "logbook/Logbook.h"
 #include "paradox/BlobStore.h"
 #include "paradox/ParadoxLogbook.h"
+#include "paradox/TableChange.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -92,7 +93,18 @@ private slots:
         const LogbookTable before = ParadoxContents::readTable(path(Wege));
         const QByteArray tableBefore = ParadoxFixture::readAll(path(Wege));
         const QByteArray indexBefore = ParadoxFixture::readAll(path(QStringLiteral("wege.PX")));
+        const QByteArray memoBefore = ParadoxFixture::readAll(path(QStringLiteral("wege.MB")));
         const QString reg = routeKey(7, 6);
+        const auto memoUnitsOf = [this, &reg](const QByteArray &memo) { // the units the route's memo occupies
+            const ParadoxTable table(path(Wege));
+            const std::optional<TableChange::Location> location = TableChange::locate(table, reg);
+            const QByteArray field = table.rawField(location->block.record(location->index, table.header().recordSize), 7);
+            const BlobStore::Tail tail = BlobStore::tailOf(field);
+            const qint64 first = (tail.reference & 0xFFFFFF00u) / BlobStore::Unit;
+            const qint64 units = first == 0 ? 0 : (tail.reference & 0xFF) == 0xFF ? ParadoxBytes::u16(memo, int(first * BlobStore::Unit + 1)) : 1;
+            return std::pair<qint64, qint64>(first, first + units);
+        };
+        const auto oldUnits = memoUnitsOf(memoBefore);
 
         QString seen;
         QVERIFY(openParadoxLogbook(folder())->appendComments(reg, [&](const QString &current) {
@@ -124,6 +136,15 @@ private slots:
         QVERIFY(lastDifference - firstDifference < tipp.width);
         QCOMPARE((firstDifference - 0x800 - 6) % table.header().blockSize % table.header().recordSize >= tipp.offset, true);
         QCOMPARE(ParadoxFixture::readAll(path(QStringLiteral("wege.PX"))), indexBefore);
+        // In the memo file only the header, the old memo's units and the new memo's units differ.
+        const QByteArray memoAfter = ParadoxFixture::readAll(path(QStringLiteral("wege.MB")));
+        const auto newUnits = memoUnitsOf(memoAfter);
+        for (qint64 unit = 1; unit * BlobStore::Unit < memoBefore.size(); ++unit) {
+            const bool concerned = (unit >= oldUnits.first && unit < oldUnits.second) || (unit >= newUnits.first && unit < newUnits.second);
+            if (!concerned)
+                QVERIFY2(memoAfter.mid(unit * BlobStore::Unit, BlobStore::Unit) == memoBefore.mid(unit * BlobStore::Unit, BlobStore::Unit),
+                         qPrintable(QStringLiteral("unit %1 changed").arg(unit)));
+        }
     }
 
     void manySavesKeepTheMemoFileBounded()
