@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ui/ApplicationStart.h"
+#include "app/ProgramStart.h"
+#include "logbook/OpenLogbook.h"
 #include "ui/MessageBoxes.h"
 
 #include <QAbstractButton>
