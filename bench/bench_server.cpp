@@ -12,7 +12,7 @@
 #include "import/ImportWorkflow.h"
 #include "logbook/PostgresLogbook.h"
 #include "logbook/PostgresSchema.h"
-#include "logbook/SqliteContents.h"
+#include "logbook/SqliteTables.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -224,7 +224,7 @@ int main(int argc, char *argv[])
     onServer(QStringLiteral("CREATE DATABASE %1").arg(server.dbname));
     int status = 1;
     try {
-        PostgresSchema::create(server, SqliteContents::read(file));
+        PostgresSchema::create(server, SqliteTables::read(file));
         // Statistics for the planner, as autovacuum would gather them soon after a copy.
         {
             QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench-analyze"));

@@ -9,20 +9,20 @@ namespace LogbookFieldTypes {
 
 QString createFieldsTableStatement()
 {
-    return QStringLiteral("CREATE TABLE logbook_fields (table_name TEXT NOT NULL, position INTEGER NOT NULL,"
-                          " name TEXT NOT NULL, type TEXT NOT NULL, size INTEGER NOT NULL, key_field INTEGER NOT NULL,"
+    return QStringLiteral("CREATE TABLE zw_field_types (table_name TEXT NOT NULL, position INTEGER NOT NULL,"
+                          " name TEXT NOT NULL, type TEXT NOT NULL, size INTEGER NOT NULL, key_fields INTEGER NOT NULL,"
                           " PRIMARY KEY (table_name, position))");
 }
 
 QString insertFieldStatement()
 {
-    return QStringLiteral("INSERT INTO logbook_fields (table_name, position, name, type, size, key_field)"
+    return QStringLiteral("INSERT INTO zw_field_types (table_name, position, name, type, size, key_fields)"
                           " VALUES (?, ?, ?, ?, ?, ?)");
 }
 
 QString selectFieldsStatement()
 {
-    return QStringLiteral("SELECT name, type, size, key_field FROM logbook_fields WHERE table_name = ? ORDER BY position");
+    return QStringLiteral("SELECT name, type, size, key_fields FROM zw_field_types WHERE table_name = ? ORDER BY position");
 }
 
 bool isKnownType(char type)

@@ -5,15 +5,17 @@
 #include <QString>
 #include <QVariant>
 
-// What every store needs to keep a logbook's field types when it copies tables: the store's own
+// What a server logbook needs to keep a logbook's field types when it copies tables: the server's
 // column types cannot tell every Paradox type apart (N and $ are both numbers, M and F both long
-// texts), so each store keeps the fields in a table of its own, logbook_fields, beside the logbook.
+// texts), so the fields are kept in a table of their own beside the logbook, zw_field_types, as in
+// a logbook file (see SqliteTables).
 namespace LogbookFieldTypes {
 
 // The table that lists the fields of wege, gipfel and grade: one row per field, in field order.
-inline const QString FieldsTable = QStringLiteral("logbook_fields");
+inline const QString FieldsTable = QStringLiteral("zw_field_types");
 
-// Columns: table_name, position (from 0), name, type (one letter), size, key_field (0/1).
+// Columns: table_name, position (from 0), name, type (one letter), size, key_fields (the table's
+// number of key fields, on each of its rows).
 QString createFieldsTableStatement();
 QString insertFieldStatement();
 QString selectFieldsStatement(); // bound: table_name; rows in field order

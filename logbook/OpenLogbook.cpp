@@ -3,6 +3,7 @@
 #include "logbook/EngineConfig.h"
 #include "logbook/PostgresLogbook.h"
 #include "logbook/SqliteLogbook.h"
+#include "paradox/ParadoxLogbook.h"
 
 #include <QDir>
 
@@ -14,6 +15,12 @@ std::unique_ptr<Logbook> openLogbook(const QString &alias)
             throw EngineError(QStringLiteral("Alias %1: Pfad %2 ist kein absoluter Pfad (Konfiguration: %3)")
                                   .arg(alias, entry.path, EngineConfig::configFilePath()));
         return std::make_unique<SqliteLogbook>(entry.path);
+    }
+    if (entry.driver.compare(u"paradox", Qt::CaseInsensitive) == 0) {
+        if (!QDir::isAbsolutePath(entry.path))
+            throw EngineError(QStringLiteral("Alias %1: Pfad %2 ist kein absoluter Pfad (Konfiguration: %3)")
+                                  .arg(alias, entry.path, EngineConfig::configFilePath()));
+        return openParadoxLogbook(entry.path);
     }
     if (EngineConfig::isPostgres(entry))
         return openPostgresLogbook(entry);

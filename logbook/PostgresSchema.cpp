@@ -3,7 +3,7 @@
 #include "logbook/LogbookFieldTypes.h"
 #include "logbook/LogbookSchema.h"
 #include "logbook/PostgresConnection.h"
-#include "logbook/SqliteContents.h"
+#include "logbook/SqliteTables.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -19,7 +19,7 @@ const QString RowPosition = QStringLiteral("row_position");
 
 // Column names in lower case, as the server folds names written without quotes: a statement
 // written by hand may then name a field as `REG_RGGNR` or `reg_rggnr`, as in the logbook file.
-// logbook_fields keeps each field's own spelling.
+// zw_field_types keeps each field's own spelling.
 QString columnName(const QString &field)
 {
     QString name = field;
@@ -64,7 +64,7 @@ QString columnType(const LogbookField &field)
     }
 }
 
-// A server's column type read back as a field, for tables made without logbook_fields.
+// A server's column type read back as a field, for tables made without zw_field_types.
 LogbookField fieldOfColumn(const QString &name, const QString &dataType, int width)
 {
     if (dataType == QLatin1String("character varying") || dataType == QLatin1String("character"))
@@ -107,7 +107,7 @@ void createTable(PostgresConnection &connection, const LogbookTable &table)
         names.append(columnName(field.name));
         placeholders.append(QStringLiteral("?"));
         connection.run(LogbookFieldTypes::insertFieldStatement(),
-                       {table.name, i, field.name, QString(QChar::fromLatin1(field.type)), field.size, i < table.keyFields ? 1 : 0});
+                       {table.name, i, field.name, QString(QChar::fromLatin1(field.type)), field.size, table.keyFields});
     }
     columns.append(PostgresConnection::quoted(RowPosition) + QStringLiteral(" bigint GENERATED ALWAYS AS IDENTITY"));
     if (!keys.isEmpty())
@@ -158,7 +158,7 @@ LogbookTable readTable(PostgresConnection &connection, const QString &name, bool
         while (kept.next()) {
             const QByteArray type = kept.value(1).toString().toLatin1();
             fields.append({kept.value(0).toString(), type.size() == 1 ? type[0] : 'A', kept.value(2).toInt()});
-            keyFields += kept.value(3).toInt() != 0 ? 1 : 0;
+            keyFields = kept.value(3).toInt();
         }
         kept.finish();
         // The kept spelling and type, as long as the table still has those fields.
@@ -196,7 +196,7 @@ void createLike(const EngineConfig::Alias &settings, const std::function<void(co
         throw EngineError(QStringLiteral("Kein temporäres Verzeichnis für das neue Logbuch"));
     const QString path = scratch.filePath(QStringLiteral("logbook.sqlite"));
     makeFile(path);
-    create(settings, SqliteContents::read(path));
+    create(settings, SqliteTables::read(path));
 }
 
 } // namespace

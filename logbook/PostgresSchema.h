@@ -8,7 +8,7 @@
 //
 // Text columns use collation "C", so that keys sort byte-wise (UTF-8 byte order is code point
 // order, as in the logbook file) whatever the server's default collation; a hidden column
-// row_position keeps the order the rows were stored in. logbook_fields keeps the field types.
+// row_position keeps the order the rows were stored in. zw_field_types keeps the field types.
 namespace PostgresSchema {
 
 // Creates wege, gipfel and grade holding the contents, in one transaction: all or nothing.

@@ -9,6 +9,7 @@ packages=(
   libqt6sql6-sqlite libqt6sql6-psql libqt6opengl6-dev libgl-dev
   qt6-qpa-plugins libqt6svg6
   libbenchmark-dev libsqlite3-dev sqlite3 xauth xvfb fonts-dejavu-core
+  pxlib-dev
   postgresql postgresql-client libpq-dev
 )
 

@@ -9,9 +9,11 @@
 #include "logbook/LogbookSchema.h"
 #include "logbook/PostgresSchema.h"
 #include "logbook/ServerLocation.h"
-#include "logbook/SqliteContents.h"
+#include "logbook/SqliteTables.h"
+#include "paradox/ParadoxContents.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -28,9 +30,9 @@ const char *const usageText =
     "Aufruf:\n"
     "  zackenwelt-logbook create DATEI [--force]    leeres Logbuch anlegen\n"
     "  zackenwelt-logbook demo DATEI [--force]      Demo-Logbuch anlegen\n"
-    "  zackenwelt-logbook register ALIAS DATEI      Alias auf ein vorhandenes Logbuch setzen\n"
-    "  zackenwelt-logbook convert VON NACH          Logbuch mit allen Feldern und Zeilen kopieren\n"
+    "  zackenwelt-logbook register ALIAS DATEI      Alias auf ein vorhandenes Logbuch setzen (Ordner: Paradox)\n"
     "  zackenwelt-logbook has-alias ALIAS           Exit-Code 0, wenn der Alias auf ein vorhandenes Logbuch zeigt\n"
+    "  zackenwelt-logbook convert VON NACH [--force] Logbuch umkopieren (Ordner: Paradox-Tabellen, Datei: SQLite)\n"
     "\n"
     "Statt einer DATEI geht ein Logbuch auf einem PostgreSQL-Server:\n"
     "  postgresql://BENUTZER@HOST:PORT/DATENBANK[?sslmode=MODUS]\n"
@@ -126,11 +128,12 @@ int registerAlias(const QStringList &arguments)
         return EXIT_SUCCESS;
     }
     const QFileInfo file(arguments[1]);
-    if (!file.isFile()) {
+    if (!file.isFile() && !file.isDir()) {
         err() << QStringLiteral("Logbuch-Datei %1 existiert nicht.\n").arg(file.absoluteFilePath());
         return ExitFailure;
     }
-    EngineConfig::registerAlias(alias, QStringLiteral("sqlite"), file.absoluteFilePath());
+    // A folder holds the Paradox tables of the logbook program, a file is an SQLite logbook.
+    EngineConfig::registerAlias(alias, file.isDir() ? QStringLiteral("paradox") : QStringLiteral("sqlite"), file.absoluteFilePath());
     out() << QStringLiteral("Alias %1 zeigt jetzt auf %2 (Konfiguration: %3).\n")
                  .arg(alias, file.absoluteFilePath(), EngineConfig::configFilePath());
     return EXIT_SUCCESS;
@@ -144,43 +147,92 @@ int hasAlias(const QStringList &arguments)
         const EngineConfig::Alias alias = EngineConfig::lookup(arguments.first());
         if (EngineConfig::isPostgres(alias))
             return EXIT_SUCCESS; // a server is not asked here; opening it says what is wrong
-        const bool usable = alias.driver.compare(QLatin1String("sqlite"), Qt::CaseInsensitive) == 0
-            && QFileInfo(alias.path).isAbsolute() && QFileInfo(alias.path).isFile();
+        const QFileInfo location(alias.path);
+        const bool sqlite = alias.driver.compare(QLatin1String("sqlite"), Qt::CaseInsensitive) == 0 && location.isFile();
+        const bool paradox = alias.driver.compare(QLatin1String("paradox"), Qt::CaseInsensitive) == 0 && location.isDir();
+        const bool usable = location.isAbsolute() && (sqlite || paradox);
         return usable ? EXIT_SUCCESS : ExitFailure;
     } catch (const Failure &) {
         return ExitFailure;
     }
 }
 
+// Where a logbook lives decides its store: a folder holds Paradox tables, a file is SQLite.
+bool isParadoxFolder(const QString &location)
+{
+    return QFileInfo(location).isDir() || location.endsWith(u'/');
+}
+
 LogbookContents readContents(const QString &location)
 {
     if (ServerLocation::isServerLocation(location))
         return PostgresSchema::read(ServerLocation::parse(location));
-    return SqliteContents::read(QFileInfo(location).absoluteFilePath());
+    return isParadoxFolder(location) ? ParadoxContents::read(location) : SqliteTables::read(location);
 }
 
-// Copies every field and row; the target must not hold a logbook yet.
-int convert(const QStringList &arguments)
+// The table files of a Paradox logbook in `folder` (any case, any suffix: .DB, .PX, .MB, .X02 ...).
+QStringList paradoxTableFiles(const QString &folder)
 {
-    if (arguments.size() != 2)
-        return usage(QStringLiteral("convert braucht eine Quelle und ein Ziel."));
-    for (const QString &location : arguments) {
-        if (!ServerLocation::isServerLocation(location) && QFileInfo(location).isDir()) {
-            err() << QStringLiteral("%1 ist ein Verzeichnis; Paradox-Tabellen kann dieses Werkzeug noch nicht kopieren.\n").arg(location);
+    QStringList files;
+    for (const QString &name : QDir(folder).entryList(QDir::Files))
+        for (const char *table : {"wege", "gipfel", "grade"})
+            if (QFileInfo(name).completeBaseName().compare(QLatin1String(table), Qt::CaseInsensitive) == 0)
+                files.append(QDir(folder).filePath(name));
+    return files;
+}
+
+// Writes the contents to a new location; an existing logbook there is replaced only with force.
+int writeContents(const QString &location, const LogbookContents &contents, bool force)
+{
+    if (ServerLocation::isServerLocation(location)) {
+        if (force)
+            return usage(QStringLiteral("--force gilt nur für Dateien; ein Logbuch auf dem Server wird nie ersetzt."));
+        PostgresSchema::create(ServerLocation::parse(location), contents);
+        return EXIT_SUCCESS;
+    }
+    if (isParadoxFolder(location)) {
+        const QStringList existing = paradoxTableFiles(location);
+        if (!existing.isEmpty() && !force) {
+            err() << QStringLiteral("Im Ordner %1 liegen schon Logbuch-Tabellen; mit --force werden sie ersetzt.\n").arg(location);
             return ExitFailure;
         }
+        if (!QDir().mkpath(location)) {
+            err() << QStringLiteral("Ordner %1 kann nicht angelegt werden.\n").arg(location);
+            return ExitFailure;
+        }
+        for (const QString &file : existing)
+            QFile::remove(file);
+        ParadoxContents::write(location, contents);
+        return EXIT_SUCCESS;
     }
-    const LogbookContents contents = readContents(arguments[0]);
-    const QString target = arguments[1];
-    if (ServerLocation::isServerLocation(target))
-        PostgresSchema::create(ServerLocation::parse(target), contents);
-    else
-        SqliteContents::write(QFileInfo(target).absoluteFilePath(), contents);
-    out() << QStringLiteral("%1 Wege, %2 Gipfel und %3 Grade kopiert.\n")
-                 .arg(contents.wege.rows.size())
-                 .arg(contents.gipfel.rows.size())
-                 .arg(contents.grade.rows.size());
+    if (QFileInfo::exists(location)) {
+        if (!force) {
+            err() << QStringLiteral("Datei %1 existiert bereits; mit --force wird sie ersetzt.\n").arg(location);
+            return ExitFailure;
+        }
+        QFile::remove(location);
+    }
+    SqliteTables::write(location, contents);
     return EXIT_SUCCESS;
+}
+
+int convertLogbook(const QStringList &arguments)
+{
+    QStringList locations = arguments;
+    const bool force = locations.removeAll(QStringLiteral("--force")) > 0;
+    if (locations.size() != 2)
+        return usage(QStringLiteral("convert braucht eine Quelle und ein Ziel."));
+    if (QFileInfo(locations[0]).absoluteFilePath() == QFileInfo(locations[1]).absoluteFilePath())
+        return usage(QStringLiteral("Quelle und Ziel sind dasselbe."));
+    const LogbookContents contents = readContents(locations[0]);
+    const int exitCode = writeContents(locations[1], contents, force);
+    if (exitCode == EXIT_SUCCESS)
+        out() << QStringLiteral("Logbuch %1 nach %2 kopiert: %3 Wege, %4 Gipfel, %5 Grade.\n")
+                     .arg(locations[0], locations[1])
+                     .arg(contents.wege.rows.size())
+                     .arg(contents.gipfel.rows.size())
+                     .arg(contents.grade.rows.size());
+    return exitCode;
 }
 
 int run(const QStringList &commandLine)
@@ -194,12 +246,12 @@ int run(const QStringList &commandLine)
             return makeLogbook(arguments, &LogbookSchema::createEmpty, &PostgresSchema::createEmpty);
         if (command == QLatin1String("demo"))
             return makeLogbook(arguments, &LogbookSchema::createDemo, &PostgresSchema::createDemo);
-        if (command == QLatin1String("convert"))
-            return convert(arguments);
         if (command == QLatin1String("register"))
             return registerAlias(arguments);
         if (command == QLatin1String("has-alias"))
             return hasAlias(arguments);
+        if (command == QLatin1String("convert"))
+            return convertLogbook(arguments);
         if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
             out() << usageText;
             return EXIT_SUCCESS;

@@ -6,7 +6,7 @@
 
 #include "logbook/LogbookSchema.h"
 #include "logbook/OpenLogbook.h"
-#include "logbook/SqliteContents.h"
+#include "logbook/SqliteTables.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -172,9 +172,9 @@ void TestServerLogbookTool::createAndDemoOnAServer()
     // The demo logbook on the server holds what the demo logbook file holds.
     if (withRoutes) {
         QVERIFY(run({command, path(QStringLiteral("demo.sqlite"))}).exitCode == 0);
-        const LogbookContents file = SqliteContents::read(path(QStringLiteral("demo.sqlite")));
+        const LogbookContents file = SqliteTables::read(path(QStringLiteral("demo.sqlite")));
         QVERIFY(run({QStringLiteral("convert"), locationOf(m_database->alias()), path(QStringLiteral("back.sqlite"))}).exitCode == 0);
-        const LogbookContents server = SqliteContents::read(path(QStringLiteral("back.sqlite")));
+        const LogbookContents server = SqliteTables::read(path(QStringLiteral("back.sqlite")));
         compareTables(server.wege, file.wege);
         compareTables(server.gipfel, file.gipfel);
         compareTables(server.grade, file.grade);
@@ -184,7 +184,7 @@ void TestServerLogbookTool::createAndDemoOnAServer()
 void TestServerLogbookTool::convertBothWaysKeepsEveryFieldAndRow()
 {
     const LogbookContents original = everyKindOfField();
-    SqliteContents::write(path(QStringLiteral("original.sqlite")), original);
+    SqliteTables::write(path(QStringLiteral("original.sqlite")), original);
 
     ToolRun result = run({QStringLiteral("convert"), path(QStringLiteral("original.sqlite")), locationOf(m_database->alias())});
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
@@ -192,7 +192,7 @@ void TestServerLogbookTool::convertBothWaysKeepsEveryFieldAndRow()
     result = run({QStringLiteral("convert"), locationOf(m_database->alias()), path(QStringLiteral("back.sqlite"))});
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
 
-    const LogbookContents back = SqliteContents::read(path(QStringLiteral("back.sqlite")));
+    const LogbookContents back = SqliteTables::read(path(QStringLiteral("back.sqlite")));
     compareTables(back.wege, original.wege);
     compareTables(back.gipfel, original.gipfel);
     compareTables(back.grade, original.grade);
@@ -228,7 +228,7 @@ void TestServerLogbookTool::convertNeverWritesOverALogbook()
     const ToolRun onFile = run({QStringLiteral("convert"), locationOf(m_database->alias()), path(QStringLiteral("leer.sqlite"))});
     QCOMPARE(onFile.exitCode, 1);
     QVERIFY2(onFile.err.contains(QStringLiteral("existiert bereits")), qPrintable(onFile.err));
-    QVERIFY(SqliteContents::read(path(QStringLiteral("leer.sqlite"))).wege.rows.isEmpty());
+    QVERIFY(SqliteTables::read(path(QStringLiteral("leer.sqlite"))).wege.rows.isEmpty());
 }
 
 void TestServerLogbookTool::registerNamesTheServerWithoutPassword()

@@ -2,10 +2,14 @@
 #include "TestSite.h"
 #include "UiTestSupport.h"
 
+#include "logbook/SqliteTables.h"
+#include "paradox/ParadoxContents.h"
+#include "paradox/ParadoxLogbook.h"
 #include "ui/TForm1.h"
 #include "ui/TOKRightDlgGRD.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -28,8 +32,9 @@ const QString StoredTalweg = QStringLiteral("03.05.2021 18:22 Jürgen Groß\r\n"
 
 } // namespace
 
-// The whole import through the real window, the real browsers and a real SQLite logbook, against
-// the site served on 127.0.0.1.
+// The whole import through the real window, the real browsers and a real logbook, against the
+// site served on 127.0.0.1. The logbook is an SQLite file; with ZW_TEST_LOGBOOK_STORE=paradox the
+// same rows are converted into Paradox tables first and the import runs on those.
 class TestEndToEnd : public QObject
 {
     Q_OBJECT
@@ -50,9 +55,13 @@ private:
     void openInLowerBrowser(const QString &linkId, const QString &path);
     void takeOver();
     void clickCandidate(const QString &name);
+    // A route's row as the logbook stores it now, read past the program; empty when there is none.
+    QVariantMap storedRoute(const QString &reg) const;
+    QString storedTipp(const QString &reg) const { return storedRoute(reg).value(QStringLiteral("Tipp")).toString(); }
 
     TestSite m_site;
     std::unique_ptr<LogbookFixture> m_logbook;
+    QString m_paradoxFolder; // empty: the import runs on the SQLite file
     std::unique_ptr<MessageRecorder> m_messages;
     std::unique_ptr<Program> m_program;
     TForm1 *m_window = nullptr;
@@ -72,8 +81,18 @@ void TestEndToEnd::initTestCase()
     m_logbook->addRoute(WehlturmKey + "004", QStringLiteral("Südriss"), WehlturmKey,
                         QStringLiteral("01.01.2019 10:00 Alt\r\nalt\r\n"));
 
+    std::unique_ptr<Logbook> logbook;
+    if (qEnvironmentVariable("ZW_TEST_LOGBOOK_STORE") == QLatin1String("paradox")) {
+        m_paradoxFolder = m_logbook->dir() + QStringLiteral("/paradox");
+        QVERIFY(QDir().mkpath(m_paradoxFolder));
+        ParadoxContents::write(m_paradoxFolder, SqliteTables::read(m_logbook->path()));
+        logbook = openParadoxLogbook(m_paradoxFolder);
+    } else {
+        logbook = m_logbook->open();
+    }
+
     m_messages = std::make_unique<MessageRecorder>();
-    m_program = std::make_unique<Program>(m_logbook->open());
+    m_program = std::make_unique<Program>(std::move(logbook));
     m_window = &m_program->window();
     m_program->buildGradeDialog();
     m_window->show();
@@ -123,6 +142,22 @@ void TestEndToEnd::clickCandidate(const QString &name)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(place.right() - 5, place.center().y()));
 }
 
+QVariantMap TestEndToEnd::storedRoute(const QString &reg) const
+{
+    if (m_paradoxFolder.isEmpty())
+        return m_logbook->route(reg);
+    const LogbookTable wege = ParadoxContents::read(m_paradoxFolder).wege;
+    for (const QVariantList &row : wege.rows) {
+        if (row.value(0).toString() != reg)
+            continue;
+        QVariantMap fields;
+        for (int i = 0; i < wege.fields.size(); ++i)
+            fields.insert(wege.fields.at(i).name, row.value(i));
+        return fields;
+    }
+    return {};
+}
+
 void TestEndToEnd::storesTheNewCommentsOfAKnownRoute()
 {
     openInLowerBrowser(QStringLiteral("talweg-new-window"), TestSite::talweg().path);
@@ -137,7 +172,7 @@ void TestEndToEnd::storesTheNewCommentsOfAKnownRoute()
 
     QTest::mouseClick(save, Qt::LeftButton);
     QVERIFY(!save->isEnabled());
-    QCOMPARE(m_logbook->tipp(TalwegKey),
+    QCOMPARE(storedTipp(TalwegKey),
              StoredTalweg
                  + QStringLiteral("12.06.2022 09:05 Anna Weiß\r\n"
                                   "Mit Emoji ? und Zeichen ? außerhalb der Codepage.\r\n"));
@@ -191,7 +226,7 @@ void TestEndToEnd::storesAPageThatMatchesNoRouteAsANewRoute()
 
     QCOMPARE(showings, 1);
     QVERIFY(m_messages->messages.isEmpty());
-    const QVariantMap row = m_logbook->route(WehlturmKey + "005");
+    const QVariantMap row = storedRoute(WehlturmKey + "005");
     QCOMPARE(row.value("Weg").toString(), QStringLiteral("Nordwand"));
     QCOMPARE(row.value("REG_RGGNr").toString(), WehlturmKey);
     QCOMPARE(row.value("GRD").toString(), QStringLiteral("V"));
@@ -201,7 +236,7 @@ void TestEndToEnd::storesAPageThatMatchesNoRouteAsANewRoute()
     QCOMPARE(m_window->workflow().currentREG(), WehlturmKey + "005");
     QVERIFY(!control("SpeedButton2")->isEnabled());
     QVERIFY(!m_program->gradeDialog()->grade());
-    QCOMPARE(m_logbook->tipp(WehlturmKey + "004"), QStringLiteral("01.01.2019 10:00 Alt\r\nalt\r\n"));
+    QCOMPARE(storedTipp(WehlturmKey + "004"), QStringLiteral("01.01.2019 10:00 Alt\r\nalt\r\n"));
 
     // The same page again: the route is known now and nothing is new.
     takeOver();

@@ -1,0 +1,74 @@
+#include "paradox/FamilyLock.h"
+
+#include "logbook/Failure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QString busyMessage(const QString &path)
+{
+    return QStringLiteral("Die Tabelle %1 wird gerade von einem anderen Programm benutzt oder ist gesperrt. "
+                          "Bitte das andere Programm schließen und noch einmal speichern.")
+        .arg(path);
+}
+
+// Whether another open file description holds any lock on the file.
+bool lockedElsewhere(const QString &path)
+{
+    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0)
+        return false;
+    struct flock probe = {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    const bool locked = ::fcntl(handle, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(handle);
+    return locked;
+}
+
+} // namespace
+
+FamilyLock::FamilyLock(const QString &folder, const QStringList &files)
+{
+    QStringList lockFiles{QStringLiteral("pdoxusrs.lck"), QStringLiteral("paradox.lck")};
+    for (const QString &file : files)
+        lockFiles.append(QFileInfo(file).completeBaseName().toLower() + QStringLiteral(".lck"));
+    const QStringList present = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &name : present)
+        if (lockFiles.contains(name.toLower()) && lockedElsewhere(QDir(folder).filePath(name)))
+            throw EngineError(busyMessage(QDir(folder).filePath(name)));
+    for (const QString &path : files) {
+        const int handle = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        if (handle < 0) {
+            release();
+            throw EngineError(QStringLiteral("Die Tabelle %1 kann nicht zum Schreiben geöffnet werden.").arg(path));
+        }
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(handle, F_OFD_SETLK, &lock) != 0) {
+            ::close(handle);
+            release();
+            throw EngineError(busyMessage(path));
+        }
+        m_handles.append(handle);
+    }
+}
+
+FamilyLock::~FamilyLock()
+{
+    release();
+}
+
+void FamilyLock::release()
+{
+    for (const int handle : std::as_const(m_handles))
+        ::close(handle); // closing the description drops its lock
+    m_handles.clear();
+}

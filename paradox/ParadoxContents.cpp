@@ -1,0 +1,50 @@
+#include "paradox/ParadoxContents.h"
+
+#include "logbook/Failure.h"
+#include "paradox/ParadoxTable.h"
+
+namespace ParadoxContents {
+
+LogbookTable readTable(const QString &dbPath)
+{
+    const ParadoxTable table(dbPath);
+    LogbookTable result;
+    for (const ParadoxField &field : table.header().fields) {
+        const bool sized = field.letter == 'A' || field.letter == 'Y' || field.letter == '#';
+        result.fields.append({field.name, field.letter,
+                              field.isBlob() ? field.descriptorSize - 10 : sized ? field.descriptorSize : 0});
+    }
+    result.keyFields = table.header().keyFields;
+    for (const QByteArray &record : table.allRecords()) {
+        QVariantList row;
+        for (int f = 0; f < result.fields.size(); ++f)
+            row.append(table.value(record, f));
+        result.rows.append(row);
+    }
+    return result;
+}
+
+LogbookContents read(const QString &folder)
+{
+    LogbookContents contents;
+    const auto load = [&folder](LogbookTable &table, const QString &name) {
+        const QString path = findTableFile(folder, name + QStringLiteral(".db"));
+        if (path.isEmpty())
+            throw EngineError(QStringLiteral("Die Tabelle %1.DB fehlt im Ordner %2.").arg(name, folder));
+        table = readTable(path);
+        table.name = name;
+    };
+    load(contents.wege, QStringLiteral("wege"));
+    load(contents.gipfel, QStringLiteral("gipfel"));
+    load(contents.grade, QStringLiteral("grade"));
+    return contents;
+}
+
+void write(const QString &folder, const LogbookContents &contents, const TableWriter::Options &options)
+{
+    TableWriter::write(folder, QStringLiteral("wege"), contents.wege, options, QStringLiteral("DB"));
+    TableWriter::write(folder, QStringLiteral("gipfel"), contents.gipfel, options, QStringLiteral("db"));
+    TableWriter::write(folder, QStringLiteral("grade"), contents.grade, options, QStringLiteral("DB"));
+}
+
+} // namespace ParadoxContents

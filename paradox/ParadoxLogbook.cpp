@@ -1,0 +1,262 @@
+#include "paradox/ParadoxLogbook.h"
+
+#include "paradox/FamilyLock.h"
+#include "paradox/KeyOrder.h"
+#include "paradox/ParadoxTable.h"
+#include "paradox/SaveJournal.h"
+#include "paradox/TableChange.h"
+
+#include <QDir>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QFileInfo>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(paradoxLogbook, "zw.paradox")
+
+namespace {
+
+const QString WegeFile = QStringLiteral("wege.db");
+const QString GipfelFile = QStringLiteral("gipfel.db");
+const QString GradeFile = QStringLiteral("grade.db");
+
+class ParadoxLogbook : public Logbook
+{
+public:
+    explicit ParadoxLogbook(const QString &folder)
+        : m_folder(QDir(folder).absolutePath())
+    {
+        if (!QFileInfo(m_folder).isDir())
+            throw EngineError(QStringLiteral("Der Ordner %1 des Logbuchs existiert nicht.").arg(m_folder));
+        for (const QString &name : {WegeFile, GipfelFile, GradeFile}) {
+            const QString path = findTableFile(m_folder, name);
+            if (path.isEmpty())
+                throw EngineError(QStringLiteral("Die Tabelle %1 fehlt im Ordner %2.").arg(name, m_folder));
+            m_tables.insert(name, {path, ParadoxTable::siblingOf(path, QStringLiteral(".px")), ParadoxTable::siblingOf(path, QStringLiteral(".mb"))});
+        }
+        if (QFileInfo::exists(SaveJournal::journalPath(m_folder))) {
+            // Rolled back only under the locks: a running save of another process keeps its journal.
+            try {
+                FamilyLock lock(m_folder, familyFiles());
+                SaveJournal::recover(m_folder);
+            } catch (const EngineError &error) {
+                // Reading may go on; the next save retries the rollback before it writes.
+                qCWarning(paradoxLogbook) << "interrupted save not rolled back yet:" << error.message();
+            }
+        }
+        const ParadoxTable wege = open(WegeFile);
+        m_reg = requiredField(wege, QStringLiteral("REG"));
+    }
+
+    QString location() const override { return m_folder; }
+
+    std::optional<QString> findSummit(const QString &name) override
+    {
+        const ParadoxTable gipfel = open(GipfelFile);
+        const int nameField = requiredField(gipfel, QStringLiteral("Gipfel"));
+        const int keyField = requiredField(gipfel, QStringLiteral("REG_RGGNr"));
+        const int regionField = requiredField(gipfel, QStringLiteral("REG_RG"));
+        const QString wanted = name.toCaseFolded();
+        std::optional<QString> found;
+        const ParadoxField &nameSpec = gipfel.header().fields[nameField];
+        const ParadoxField &regionSpec = gipfel.header().fields[regionField];
+        const bool rawFilter = nameSpec.letter == 'A' && regionSpec.letter == 'A';
+        gipfel.walk(0, [&](const QByteArray &record) {
+            // Single-byte text: a name of another length cannot match (simple case folding keeps
+            // the length), and "SS" is the same two bytes in every code page.
+            if (rawFilter && (!record.mid(regionSpec.offset, 2).startsWith("SS")
+                              || qstrnlen(record.constData() + nameSpec.offset, nameSpec.width) != size_t(wanted.size())))
+                return true;
+            if (gipfel.text(record, regionField).startsWith(QLatin1String("SS"))
+                && gipfel.text(record, nameField).toCaseFolded() == wanted)
+                found = gipfel.text(record, keyField);
+            return !found;
+        });
+        return found;
+    }
+
+    QList<RouteRow> routesOfSummit(const QString &summitKey) override
+    {
+        const ParadoxTable wege = open(WegeFile);
+        const int nameField = requiredField(wege, QStringLiteral("Weg"));
+        const int summitField = requiredField(wege, QStringLiteral("REG_RGGNr"));
+        QList<RouteRow> routes;
+        keysFrom(wege, summitKey, [&](const QByteArray &record, const QString &reg) {
+            if (wege.text(record, summitField) == summitKey)
+                routes.append({reg, wege.text(record, nameField)});
+        });
+        std::sort(routes.begin(), routes.end(), [](const RouteRow &a, const RouteRow &b) { return a.reg < b.reg; });
+        return routes;
+    }
+
+    QStringList routeKeysNamed(const QString &summitKey, const QString &name) override
+    {
+        QStringList keys;
+        for (const RouteRow &route : routesOfSummit(summitKey))
+            if (route.name == name)
+                keys.append(route.reg);
+        return keys;
+    }
+
+    std::optional<QString> storedComments(const QString &reg) override
+    {
+        const ParadoxTable wege = open(WegeFile);
+        const int tippField = requiredField(wege, QStringLiteral("Tipp"));
+        const std::optional<TableChange::Location> location = TableChange::locate(wege, reg);
+        if (!location)
+            return std::nullopt;
+        return wege.text(location->block.record(location->index, wege.header().recordSize), tippField);
+    }
+
+    bool appendComments(const QString &reg, const std::function<QString(const QString &)> &decide) override
+    {
+        const FamilyLock lock(m_folder, familyFiles());
+        SaveJournal::recover(m_folder);
+        const ParadoxTable wege = open(WegeFile);
+        refuseUnwritable(wege);
+        const int tippField = requiredField(wege, QStringLiteral("Tipp"));
+        const std::optional<TableChange::Location> location = TableChange::locate(wege, reg);
+        if (!location)
+            return false;
+        const QString stored = wege.text(location->block.record(location->index, wege.header().recordSize), tippField);
+        const QString appended = decide(stored);
+        if (!appended.isEmpty())
+            SaveJournal::apply(m_folder, TableChange::replaceField(wege, *location, tippField, stored + appended));
+        return true;
+    }
+
+    std::optional<QString> greatestRouteKey(const QString &summitKey) override
+    {
+        const ParadoxTable wege = open(WegeFile);
+        std::optional<QString> greatest;
+        keysFrom(wege, summitKey, [&](const QByteArray &, const QString &reg) {
+            if (!greatest || reg > *greatest)
+                greatest = reg;
+        });
+        return greatest;
+    }
+
+    void storeNewRoute(const NewRouteRecord &route) override
+    {
+        if (route.reg.isEmpty() || route.summitKey.isEmpty())
+            throw EngineError(QStringLiteral("Ein Weg ohne Schlüssel oder Gipfelschlüssel wird nicht gespeichert."));
+        const FamilyLock lock(m_folder, familyFiles());
+        SaveJournal::recover(m_folder);
+        const ParadoxTable wege = open(WegeFile);
+        refuseUnwritable(wege);
+        if (wege.fieldIndex(QStringLiteral("REG")) != 0)
+            throw EngineError(QStringLiteral("REG ist nicht der Schlüssel der Tabelle %1.").arg(wege.path()));
+        QVariantList values(wege.header().fields.size());
+        const auto set = [&](const char *name, const std::optional<QString> &value) {
+            const int field = requiredField(wege, QString::fromLatin1(name));
+            values[field] = value && !value->isEmpty() ? QVariant(*value) : QVariant();
+        };
+        set("REG", route.reg);
+        set("Weg", route.name);
+        set("REG_RGGNr", route.summitKey);
+        set("GRD", route.grade);
+        set("GRDoU", route.gradeWithoutSupport);
+        set("GRDRP", route.redPointGrade);
+        set("GRDSprung", route.jumpGrade);
+        set("Tipp", route.comments);
+        SaveJournal::apply(m_folder, TableChange::insert(wege, values));
+    }
+
+    QStringList grades() override
+    {
+        const ParadoxTable grade = open(GradeFile);
+        const int gradeField = requiredField(grade, QStringLiteral("GRD"));
+        QStringList values;
+        grade.walk(0, [&](const QByteArray &record) {
+            values.append(grade.text(record, gradeField));
+            return true;
+        });
+        return values;
+    }
+
+private:
+    struct TableFiles
+    {
+        QString table;
+        QString index;
+        QString memo;
+    };
+
+    // The files were found when the logbook was opened; they are reopened for every call, so
+    // each call sees the tables as they are on disk.
+    ParadoxTable open(const QString &name) const
+    {
+        const TableFiles &files = m_tables[name];
+        return ParadoxTable(files.table, files.index, files.memo);
+    }
+
+    QStringList familyFiles() const
+    {
+        const TableFiles &wege = m_tables[WegeFile];
+        QStringList files{wege.table};
+        for (const QString &path : {wege.index, wege.memo})
+            if (!path.isEmpty())
+                files.append(path);
+        return files;
+    }
+
+    static int requiredField(const ParadoxTable &table, const QString &name)
+    {
+        const int field = table.fieldIndex(name);
+        if (field < 0)
+            throw EngineError(QStringLiteral("Feld %1 fehlt in der Tabelle %2.").arg(name, table.path()));
+        return field;
+    }
+
+    void refuseUnwritable(const ParadoxTable &wege) const
+    {
+        const QString refusal = wege.header().writeRefusal();
+        if (!refusal.isEmpty())
+            throw EngineError(QStringLiteral("In die Tabelle %1 wird nicht geschrieben: %2.").arg(wege.path(), refusal));
+        const QString base = QFileInfo(wege.path()).completeBaseName();
+        QStringList others;
+        for (const QString &name : QDir(m_folder).entryList(QDir::Files)) {
+            const QFileInfo info(name);
+            const QString suffix = info.suffix().toUpper();
+            if (info.completeBaseName().compare(base, Qt::CaseInsensitive) == 0
+                && (suffix.startsWith(u'X') || suffix.startsWith(u'Y') || suffix == QLatin1String("VAL")))
+                others.append(name);
+        }
+        if (!others.isEmpty())
+            throw EngineError(QStringLiteral("In die Tabelle %1 wird nicht geschrieben: sie hat Sekundärindizes oder "
+                                             "Gültigkeitsregeln (%2), die dieses Programm nicht pflegt.")
+                                  .arg(wege.path(), others.join(QLatin1String(", "))));
+    }
+
+    // Visits the routes whose key begins with `prefix`, in key order: from the block the primary
+    // index names, or along the whole chain when the key order is not certain.
+    void keysFrom(const ParadoxTable &wege, const QString &prefix,
+                  const std::function<void(const QByteArray &, const QString &)> &visit) const
+    {
+        const std::optional<ParadoxTable::Descent> descent = wege.descend(prefix);
+        const bool ordered = descent.has_value() && KeyOrder::isCertain(prefix);
+        if (descent && descent->dataBlock == 0)
+            return;
+        wege.walk(ordered ? descent->dataBlock : 0, [&](const QByteArray &record) {
+            const QString reg = wege.text(record, m_reg);
+            if (reg.startsWith(prefix))
+                visit(record, reg);
+            if (!ordered)
+                return true;
+            const std::optional<int> order = KeyOrder::compare(reg, prefix);
+            return !order || *order < 0 || reg.startsWith(prefix);
+        });
+    }
+
+    QString m_folder;
+    QHash<QString, TableFiles> m_tables;
+    int m_reg = 0;
+};
+
+} // namespace
+
+std::unique_ptr<Logbook> openParadoxLogbook(const QString &folder)
+{
+    return std::make_unique<ParadoxLogbook>(folder);
+}

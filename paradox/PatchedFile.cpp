@@ -1,0 +1,58 @@
+#include "paradox/PatchedFile.h"
+
+#include "logbook/Failure.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+PatchedFile::PatchedFile(QString path)
+    : m_path(std::move(path))
+{
+    if (!m_path.isEmpty()) {
+        m_originalSize = QFileInfo::exists(m_path) ? QFile(m_path).size() : 0;
+        m_size = m_originalSize;
+    }
+}
+
+QByteArray PatchedFile::read(qint64 offset, int length) const
+{
+    if (m_originalSize == 0 && m_writes.size() == 1 && m_writes.first().offset == 0)
+        return m_writes.first().bytes.mid(offset, length).leftJustified(length, '\0');
+    QByteArray bytes(length, '\0');
+    if (offset < m_originalSize) {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+            throw EngineError(QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(m_path, file.errorString()));
+        const QByteArray stored = file.read(qMin<qint64>(length, m_originalSize - offset));
+        bytes.replace(0, stored.size(), stored);
+    }
+    for (const Write &write : m_writes) {
+        const qint64 from = qMax(offset, write.offset);
+        const qint64 to = qMin(offset + length, write.offset + write.bytes.size());
+        for (qint64 at = from; at < to; ++at)
+            bytes[int(at - offset)] = write.bytes[int(at - write.offset)];
+    }
+    if (offset + length > m_size) // bytes cut off by a smaller new size
+        bytes.truncate(int(qMax<qint64>(0, m_size - offset)));
+    return bytes.leftJustified(length, '\0');
+}
+
+void PatchedFile::write(qint64 offset, const QByteArray &bytes)
+{
+    // A new file is built in one piece: its image grows in place instead of a list of writes.
+    if (m_originalSize == 0 && m_writes.size() == 1 && m_writes.first().offset == 0) {
+        QByteArray &image = m_writes.first().bytes;
+        if (image.size() < offset + bytes.size())
+            image.resize(offset + bytes.size(), '\0');
+        image.replace(offset, bytes.size(), bytes);
+        m_size = qMax(m_size, offset + bytes.size());
+        return;
+    }
+    if (m_originalSize == 0 && m_writes.isEmpty() && offset != 0) {
+        m_writes.append({0, QByteArray(offset, '\0') + bytes});
+        m_size = qMax(m_size, offset + bytes.size());
+        return;
+    }
+    m_writes.append({offset, bytes});
+    m_size = qMax(m_size, offset + bytes.size());
+}

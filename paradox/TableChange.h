@@ -1,0 +1,37 @@
+#pragma once
+
+#include "paradox/ParadoxTable.h"
+#include "paradox/PatchedFile.h"
+
+#include <QList>
+#include <QVariantList>
+
+#include <optional>
+
+// The two changes the import makes to a keyed table, planned as byte changes of its files (the
+// caller applies them through SaveJournal while it holds the table locks):
+// a memo field of one record replaced, and a new record inserted at its place in key order.
+namespace TableChange {
+
+struct Location
+{
+    ParadoxTable::Block block;
+    int index = 0;
+};
+
+// The record whose single alpha key equals `key` exactly; by the primary index where the key
+// order is certain, else by walking the chain.
+std::optional<Location> locate(const ParadoxTable &table, const QString &key);
+
+// Replaces field `field` (a memo, or an alpha field) of the located record with `value`.
+QList<PatchedFile> replaceField(const ParadoxTable &table, const Location &location, int field, const QVariant &value);
+
+// Inserts a record with `values` (one per field; null for blank; autoincrement fields are
+// assigned) at its key's place: into its block when there is room, else the block is split (a
+// new block from the free list or at the end of the file). The primary index follows: counts
+// updated in place, or rebuilt when a block was added or a block's first key changed. Throws
+// EngineError when the key order is not certain, the index does not match the table, or a
+// value does not fit; DuplicateRouteKey when the key is stored already.
+QList<PatchedFile> insert(const ParadoxTable &table, QVariantList values);
+
+} // namespace TableChange

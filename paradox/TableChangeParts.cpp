@@ -1,0 +1,76 @@
+#include "paradox/TableChangeParts.h"
+
+#include "logbook/Failure.h"
+#include "paradox/BlobStore.h"
+#include "paradox/CodePage.h"
+#include "paradox/FieldCodec.h"
+#include "paradox/KeyOrder.h"
+#include "paradox/ParadoxBytes.h"
+
+#include <QDateTime>
+
+using namespace ParadoxBytes;
+
+namespace TableChange::Parts {
+
+void refuse(const ParadoxTable &table, const QString &why)
+{
+    throw EngineError(QStringLiteral("In die Tabelle %1 wird nicht geschrieben: %2.").arg(table.path(), why));
+}
+
+int compareCertain(const ParadoxTable &table, const QString &left, const QString &right)
+{
+    const std::optional<int> order = KeyOrder::compare(left, right);
+    if (!order)
+        refuse(table, QStringLiteral("die Ordnung der Schlüssel „%1“ und „%2“ unter dem Sprachtreiber %3 ist nicht sicher bekannt")
+                          .arg(left, right, table.header().sortName));
+    return *order;
+}
+
+QByteArray touchedHeader(const ParadoxTable &table)
+{
+    QByteArray header = table.header().bytes;
+    put8(header, TableHeader::TableStamp, addStamp(u8(header, TableHeader::TableStamp), 1));
+    if (table.header().hasDataHeader())
+        put32(header, TableHeader::UpdateTime, quint32(QDateTime::currentSecsSinceEpoch()));
+    return header;
+}
+
+QByteArray encodeField(const ParadoxTable &table, PatchedFile *memo, const QByteArray &oldField, int field, const QVariant &value)
+{
+    const ParadoxField &spec = table.header().fields.at(field);
+    if (!spec.isBlob())
+        return FieldCodec::encode(spec, value, table.header().codePage);
+    bool ok = true;
+    const QByteArray content = value.typeId() == QMetaType::QString ? CodePage::encode(table.header().codePage, value.toString(), &ok)
+                                                                    : value.toByteArray();
+    if (!ok)
+        refuse(table, QStringLiteral("ein Zeichen im Feld %1 fehlt in der Codepage %2").arg(spec.name).arg(table.header().codePage));
+    if (content.size() > spec.width - 10 && !memo)
+        refuse(table, QStringLiteral("die Memo-Datei (.MB) fehlt"));
+    if (content.isEmpty())
+        return oldField.count('\0') == oldField.size() ? oldField : BlobStore::store(*memo, oldField, content);
+    return BlobStore::store(*memo, oldField, content);
+}
+
+QList<PatchedFile> changedFiles(std::initializer_list<PatchedFile *> files)
+{
+    QList<PatchedFile> changed;
+    for (PatchedFile *file : files)
+        if (file && file->isChanged())
+            changed.append(*file);
+    return changed;
+}
+
+QByteArray blockBytes(int next, int prev, const QList<QByteArray> &records, int blockSize, int recordSize)
+{
+    QByteArray block(blockSize, '\0');
+    put16(block, 0, quint16(next));
+    put16(block, 2, quint16(prev));
+    put16(block, 4, quint16(qint16((records.size() - 1) * recordSize)));
+    for (int i = 0; i < records.size(); ++i)
+        block.replace(6 + i * recordSize, recordSize, records[i]);
+    return block;
+}
+
+} // namespace TableChange::Parts

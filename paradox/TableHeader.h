@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The header of a Paradox data file (.DB) or primary index (.PX), levels 3 to 7, parsed and
+// checked against the file's size: every later read of a block stays inside the file. A header
+// that does not add up throws EngineError naming the file.
+struct ParadoxField
+{
+    QString name;
+    char letter = 'A';  // A D S I $ N L M B F O G T @ + # Y
+    int descriptorSize = 0; // the size byte: width, leader + 10, decimals of #
+    int width = 0;      // bytes in the record
+    int offset = 0;     // from the start of the record
+    bool isBlob() const { return letter == 'M' || letter == 'B' || letter == 'F' || letter == 'O' || letter == 'G'; }
+};
+
+struct TableHeader
+{
+    enum Offset {
+        RecordCount = 0x06, UsedBlocks = 0x0A, FileBlocks = 0x0C, FirstBlock = 0x0E, LastBlock = 0x10,
+        IndexRoot = 0x1E, IndexLevels = 0x20, IndexStamp = 0x2C, TableStamp = 0x2D, MaxBlocks = 0x3A,
+        AutoIncrement = 0x49, FirstFreeBlock = 0x4D, UpdateTime = 0x60,
+    };
+
+    QString fileName;
+    QByteArray bytes; // the whole header, headerSize bytes
+    int recordSize = 0;
+    int headerSize = 0;
+    int fileType = 0;
+    int blockSize = 0;
+    quint32 recordCount = 0;
+    int usedBlocks = 0;
+    int fileBlocks = 0;
+    int firstBlock = 0;
+    int lastBlock = 0;
+    int indexRoot = 0;
+    int indexLevels = 0;
+    int keyFields = 0;
+    int versionId = 0;
+    int codePage = 437;
+    quint8 sortCode = 0;
+    QString sortName;
+    int firstFreeBlock = 0;
+    QList<ParadoxField> fields;
+
+    bool hasDataHeader() const { return versionId >= 5; }
+    bool isIndex() const { return fileType == 1; }
+    int capacity() const { return (blockSize - 6) / recordSize; }
+    qint64 blockOffset(int block) const { return headerSize + qint64(block - 1) * blockSize; }
+    int keyLength() const;
+    // Why this table must not be written by an outside program (empty: writable).
+    QString writeRefusal() const;
+};
+
+namespace TableHeaderParser {
+
+// Reads the header of an open file of `fileSize` bytes whose first bytes are `start` (at least
+// the header size, or the whole file when it is smaller).
+TableHeader parse(const QString &fileName, const QByteArray &start, qint64 fileSize);
+
+// The record width of one field from its type code and size byte; 0 for an unknown type.
+int fieldWidth(char letter, int descriptorSize);
+char letterOfTypeCode(int code);
+int typeCodeOfLetter(char letter);
+
+} // namespace TableHeaderParser

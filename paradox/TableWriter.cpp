@@ -1,0 +1,236 @@
+#include "paradox/TableWriter.h"
+
+#include "logbook/Failure.h"
+#include "paradox/BlobStore.h"
+#include "paradox/CodePage.h"
+#include "paradox/FieldCodec.h"
+#include "paradox/IndexBuilder.h"
+#include "paradox/KeyOrder.h"
+#include "paradox/ParadoxBytes.h"
+#include "paradox/TableHeader.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+using namespace ParadoxBytes;
+
+namespace TableWriter {
+
+namespace {
+
+constexpr int HeaderSize = 0x800;
+
+int versionOf(int level)
+{
+    return level <= 3 ? 3 : level == 4 ? 9 : level == 5 ? 11 : 12;
+}
+
+int fixedSize(char letter)
+{
+    switch (letter) {
+    case 'S':
+        return 2;
+    case 'L':
+        return 1;
+    case 'N': case '$': case '@':
+        return 8;
+    default:
+        return 4;
+    }
+}
+
+QList<ParadoxField> fieldsOf(const LogbookTable &table)
+{
+    QList<ParadoxField> fields;
+    int offset = 0;
+    for (const LogbookField &source : table.fields) {
+        ParadoxField field;
+        field.name = source.name;
+        field.letter = source.type;
+        const bool blob = field.isBlob();
+        const bool sized = field.letter == 'A' || field.letter == 'Y' || field.letter == '#';
+        field.descriptorSize = blob ? source.size + 10 : sized ? source.size : fixedSize(field.letter);
+        field.width = TableHeaderParser::fieldWidth(field.letter, field.descriptorSize);
+        if (field.width == 0 || field.descriptorSize > 255)
+            throw EngineError(QStringLiteral("Feld %1: Typ %2 mit Größe %3 gibt es in Paradox nicht.")
+                                  .arg(source.name, QChar::fromLatin1(source.type))
+                                  .arg(source.size));
+        field.offset = offset;
+        offset += field.width;
+        fields.append(field);
+    }
+    return fields;
+}
+
+// Header of a new .DB (or of the .PX when `index`): the layout of TableHeader, filled as the
+// engine fills it for a new table.
+QByteArray newHeader(const QString &tableName, const QList<ParadoxField> &fields, int keyFields, const Options &options,
+                     bool index, int codePage)
+{
+    const int version = versionOf(options.level);
+    const bool dataHeader = version >= 5 && !index;
+    QByteArray header(HeaderSize, '\0');
+    int recordSize = 0;
+    for (const ParadoxField &field : fields)
+        recordSize += field.width;
+    put16(header, 0x00, quint16(index ? recordSize + 6 : recordSize));
+    put16(header, 0x02, HeaderSize);
+    put8(header, 0x04, index ? 1 : keyFields > 0 ? 0 : 2);
+    put8(header, 0x05, quint8(index ? options.indexBlockKilobytes : options.blockKilobytes));
+    put16(header, TableHeader::IndexRoot, index ? 1 : 0);
+    put16(header, 0x21, quint16(fields.size()));
+    put16(header, 0x23, quint16(index ? 0 : keyFields));
+    put32(header, 0x25, version >= 5 && !index ? 0xFF00FF00u : 0);
+    put8(header, 0x29, options.sortCode);
+    put8(header, TableHeader::TableStamp, 2);
+    put8(header, 0x39, quint8(version));
+    if (!index)
+        header.replace(0x3E, 2, QByteArray::fromHex("1F0F"));
+    put8(header, 0x56, index ? 0 : 0x20);
+    int at = dataHeader ? 0x78 : 0x58;
+    for (const ParadoxField &field : fields) {
+        put8(header, at++, quint8(TableHeaderParser::typeCodeOfLetter(field.letter)));
+        put8(header, at++, quint8(field.descriptorSize));
+    }
+    at += 4 + (index ? 0 : 4 * int(fields.size()));
+    bool ok = false;
+    const QByteArray name = CodePage::encode(codePage, tableName, &ok).left(version >= 12 ? 260 : 78);
+    header.replace(at, int(name.size()), name);
+    at += version >= 12 ? 261 : 79;
+    if (index) {
+        put16(header, 0x51, quint16(at));
+        return header;
+    }
+    for (const ParadoxField &field : fields) {
+        const QByteArray encoded = CodePage::encode(codePage, field.name, &ok);
+        if (!ok || encoded.isEmpty() || encoded.contains('\0'))
+            throw EngineError(QStringLiteral("Der Feldname %1 passt nicht in die Codepage %2.").arg(field.name).arg(codePage));
+        header.replace(at, int(encoded.size()), encoded);
+        at += int(encoded.size()) + 1;
+    }
+    if (!dataHeader)
+        return header;
+    put16(header, 0x66, quint16(at - 0x58));
+    for (int i = 0; i < fields.size(); ++i, at += 2)
+        put16(header, at, quint16(i + 1));
+    put16(header, 0x6E, quint16(at - 0x58));
+    const QByteArray sortName = options.sortName.toLatin1();
+    header.replace(at, int(sortName.size()), sortName);
+    at += int(sortName.size()) + 1;
+    put16(header, 0x51, quint16(at));
+    const quint16 versionWord = options.level == 4 ? 0x0109 : options.level == 5 ? 0x010B : 0x010C;
+    put16(header, 0x58, versionWord);
+    put16(header, 0x5A, versionWord);
+    put32(header, TableHeader::UpdateTime, quint32(QDateTime::currentSecsSinceEpoch()));
+    put16(header, 0x64, quint16(fields.size() + 1));
+    put16(header, 0x6A, quint16(codePage));
+    put8(header, 0x6C, 1);
+    put8(header, 0x6D, 1);
+    if (at > HeaderSize)
+        throw EngineError(QStringLiteral("Die Feldnamen der Tabelle %1 passen nicht in den Tabellenkopf.").arg(tableName));
+    return header;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+        throw EngineError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(path, file.errorString()));
+}
+
+QList<QVariantList> sortedRows(const LogbookTable &table)
+{
+    QList<QVariantList> rows = table.rows;
+    if (table.keyFields == 0)
+        return rows;
+    if (table.keyFields != 1 || table.fields.first().type != 'A')
+        throw EngineError(QStringLiteral("Die Tabelle %1: nur ein Alpha-Feld als Schlüssel wird geschrieben.").arg(table.name));
+    for (const QVariantList &row : rows)
+        if (row.isEmpty() || !KeyOrder::isCertain(row.first().toString()))
+            throw EngineError(QStringLiteral("Die Tabelle %1: der Schlüssel „%2“ enthält Zeichen, deren Ordnung unter dem "
+                                             "Sprachtreiber nicht sicher bekannt ist.")
+                                  .arg(table.name, row.value(0).toString()));
+    std::stable_sort(rows.begin(), rows.end(), [](const QVariantList &a, const QVariantList &b) {
+        return a.first().toString() < b.first().toString();
+    });
+    return rows;
+}
+
+} // namespace
+
+void write(const QString &folder, const QString &baseName, const LogbookTable &table, const Options &options,
+           const QString &suffixCase)
+{
+    const QList<ParadoxField> fields = fieldsOf(table);
+    const int codePage = options.level <= 3 ? 437 : options.codePage;
+    QByteArray header = newHeader(baseName + u'.' + suffixCase, fields, table.keyFields, options, false, codePage);
+    const TableHeader parsed = TableHeaderParser::parse(baseName, header, HeaderSize);
+    const QList<QVariantList> rows = sortedRows(table);
+    const bool lower = suffixCase.at(0).isLower();
+    const QDir directory(folder);
+    const QString memoPath = directory.filePath(baseName + (lower ? QStringLiteral(".mb") : QStringLiteral(".MB")));
+    QFile::remove(memoPath);
+    PatchedFile memo(memoPath);
+    memo.write(0, BlobStore::newFileHeader());
+    const int perBlock = options.recordsPerBlock > 0 ? qMin(options.recordsPerBlock, parsed.capacity()) : parsed.capacity();
+    QByteArray blocks;
+    QList<ParadoxTable::IndexEntry> leaves;
+    qint64 autoIncrement = 0;
+    for (int start = 0; start < rows.size(); start += perBlock) {
+        const int number = start / perBlock + 1;
+        const int count = int(qMin<qsizetype>(perBlock, rows.size() - start));
+        QByteArray block(parsed.blockSize, '\0');
+        put16(block, 0, quint16(start + perBlock < rows.size() ? number + 1 : 0));
+        put16(block, 2, quint16(number - 1));
+        put16(block, 4, quint16(qint16((count - 1) * parsed.recordSize)));
+        for (int r = 0; r < count; ++r) {
+            const QVariantList &row = rows[start + r];
+            QByteArray record;
+            for (int f = 0; f < fields.size(); ++f) {
+                const QVariant value = row.value(f);
+                if (fields[f].letter == '+')
+                    autoIncrement = qMax(autoIncrement, value.toLongLong());
+                if (!fields[f].isBlob()) {
+                    record += FieldCodec::encode(fields[f], value, codePage);
+                    continue;
+                }
+                bool ok = true;
+                const QByteArray content = value.typeId() == QMetaType::QString ? CodePage::encode(codePage, value.toString(), &ok) : value.toByteArray();
+                if (!ok)
+                    throw EngineError(QStringLiteral("Ein Text im Feld %1 passt nicht in die Codepage %2.").arg(fields[f].name).arg(codePage));
+                record += content.isEmpty() && value.isNull() ? QByteArray(fields[f].width, '\0')
+                                                             : BlobStore::store(memo, QByteArray(fields[f].width, '\0'), content);
+            }
+            block.replace(6 + r * parsed.recordSize, parsed.recordSize, record);
+        }
+        if (table.keyFields > 0)
+            leaves.append({block.mid(6, parsed.keyLength()), number, count});
+        blocks += block;
+    }
+    const int blockCount = int(blocks.size() / parsed.blockSize);
+    if (blockCount > 0xFFFF)
+        throw EngineError(QStringLiteral("Die Tabelle %1 ist für diese Blockgröße zu groß.").arg(table.name));
+    put32(header, TableHeader::RecordCount, quint32(rows.size()));
+    put16(header, TableHeader::UsedBlocks, quint16(blockCount));
+    put16(header, TableHeader::FileBlocks, quint16(blockCount));
+    put16(header, TableHeader::MaxBlocks, quint16(blockCount));
+    put16(header, TableHeader::FirstBlock, quint16(blockCount > 0 ? 1 : 0));
+    put16(header, TableHeader::LastBlock, quint16(blockCount));
+    if (parsed.versionId >= 5)
+        put32(header, TableHeader::AutoIncrement, quint32(autoIncrement));
+    writeFile(directory.filePath(baseName + u'.' + suffixCase), header + blocks);
+    if (table.keyFields > 0) {
+        QByteArray indexHeader = newHeader(baseName + u'.' + suffixCase, fields.mid(0, table.keyFields), 0, options, true, codePage);
+        const quint8 offset = options.sortCode == 0 ? 0 : quint8(options.sortCode + 2);
+        put8(indexHeader, TableHeader::IndexStamp, addStamp(u8(header, TableHeader::TableStamp), offset));
+        writeFile(directory.filePath(baseName + (lower ? QStringLiteral(".px") : QStringLiteral(".PX"))),
+                  IndexBuilder::build(indexHeader, options.indexBlockKilobytes * 1024, leaves));
+    }
+    if (std::any_of(fields.begin(), fields.end(), [](const ParadoxField &field) { return field.isBlob(); }))
+        writeFile(memoPath, memo.read(0, int(memo.size())));
+}
+
+} // namespace TableWriter

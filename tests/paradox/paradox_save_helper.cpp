@@ -1,0 +1,86 @@
+// Test helper: performs one save on a Paradox logbook in a process of its own, and ends that
+// process abruptly at a chosen step of the save; or holds a lock on a file as another program
+// would, until its standard input closes.
+//
+//   paradox_save_helper append FOLDER REG TEXT [STEP[:N]]
+//   paradox_save_helper insert FOLDER REG [STEP[:N]]
+//   paradox_save_helper hold-lock FILE
+
+#include "logbook/Failure.h"
+#include "paradox/ParadoxLogbook.h"
+#include "paradox/SaveJournal.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int KilledExit = 77;
+
+void killAt(const QString &spec)
+{
+    if (spec.isEmpty())
+        return;
+    const QString step = spec.section(u':', 0, 0);
+    const int occurrence = spec.contains(u':') ? spec.section(u':', 1).toInt() : 1;
+    SaveJournal::setStepHook([step, occurrence, seen = 0](const char *name) mutable {
+        if (QString::fromLatin1(name) == step && ++seen == occurrence)
+            ::_exit(KilledExit);
+    });
+}
+
+int holdLock(const QString &path)
+{
+    const int handle = ::open(QFile::encodeName(path).constData(), O_RDWR);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (handle < 0 || ::fcntl(handle, F_SETLK, &lock) != 0)
+        return 2;
+    std::puts("locked");
+    std::fflush(stdout);
+    char buffer[64];
+    while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    const QString mode = arguments.value(1);
+    try {
+        if (mode == QLatin1String("hold-lock"))
+            return holdLock(arguments.value(2));
+        const std::unique_ptr<Logbook> logbook = openParadoxLogbook(arguments.value(2));
+        if (mode == QLatin1String("append")) {
+            killAt(arguments.value(5));
+            const QString text = arguments.value(4);
+            return logbook->appendComments(arguments.value(3), [&text](const QString &) { return text; }) ? 0 : 3;
+        }
+        if (mode == QLatin1String("insert")) {
+            killAt(arguments.value(4));
+            NewRouteRecord route;
+            route.reg = arguments.value(3);
+            route.name = QStringLiteral("Neuer Weg");
+            route.summitKey = route.reg.left(7);
+            route.grade = QStringLiteral("VIIa");
+            route.jumpGrade = QStringLiteral("2");
+            route.comments = QString(3000, u'n');
+            logbook->storeNewRoute(route);
+            return 0;
+        }
+    } catch (const EngineError &error) {
+        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
+        return 1;
+    }
+    return 2;
+}
