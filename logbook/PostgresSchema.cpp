@@ -49,7 +49,8 @@ QString columnType(const LogbookField &field)
     case 'T':
         return QStringLiteral("time");
     case '@':
-        return QStringLiteral("timestamp");
+        // The moment itself, whatever time zone the server or the session is in.
+        return QStringLiteral("timestamptz");
     case 'L':
         return QStringLiteral("boolean");
     case '#':

@@ -7,6 +7,7 @@
 #include "logbook/LogbookSchema.h"
 #include "logbook/OpenLogbook.h"
 #include "logbook/SqliteTables.h"
+#include "paradox/ParadoxContents.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -106,6 +107,7 @@ private slots:
     void createAndDemoOnAServer_data();
     void createAndDemoOnAServer();
     void convertBothWaysKeepsEveryFieldAndRow();
+    void convertParadoxToServerAndBack();
     void convertNeverWritesOverALogbook();
     void registerNamesTheServerWithoutPassword();
     void passwordOnTheCommandLineIsRefused();
@@ -212,6 +214,30 @@ void TestServerLogbookTool::convertBothWaysKeepsEveryFieldAndRow()
     }
     QVERIFY(refused);
     QCOMPARE(logbook->greatestRouteKey(QStringLiteral("SSBI001")), std::optional<QString>(QStringLiteral("SSBI001002")));
+}
+
+void TestServerLogbookTool::convertParadoxToServerAndBack()
+{
+    const QString source = path(QStringLiteral("paradox/"));
+    const QString back = path(QStringLiteral("zurueck/"));
+    QVERIFY(QDir().mkpath(source));
+    LogbookContents original = everyKindOfField();
+    // Graphic and OLE fields are read from Paradox tables, not written.
+    original.wege.fields.resize(original.wege.fields.size() - 2);
+    for (QVariantList &row : original.wege.rows)
+        row.resize(row.size() - 2);
+    ParadoxContents::write(source, original);
+    const LogbookContents paradox = ParadoxContents::read(source);
+
+    ToolRun result = run({QStringLiteral("convert"), source, locationOf(m_database->alias())});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    result = run({QStringLiteral("convert"), locationOf(m_database->alias()), back});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+
+    const LogbookContents copied = ParadoxContents::read(back);
+    compareTables(copied.wege, paradox.wege);
+    compareTables(copied.gipfel, paradox.gipfel);
+    compareTables(copied.grade, paradox.grade);
 }
 
 void TestServerLogbookTool::convertNeverWritesOverALogbook()
