@@ -19,6 +19,8 @@
 #include <QUuid>
 #include <QVariantMap>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -32,6 +34,8 @@
 class LogbookFixture
 {
 public:
+    static constexpr int SkippedWithoutServer = 77;
+
     // Empty logbook with grade filled.
     LogbookFixture()
         : m_hadConfig(qEnvironmentVariableIsSet("LOGBOOK_ENGINE_CONFIG"))
@@ -43,8 +47,13 @@ public:
         LogbookSchema::createEmpty(path());
         EngineConfig::registerAlias(QStringLiteral("HEFTBASIS"), QStringLiteral("sqlite"), path());
         if (qEnvironmentVariable("ZW_TEST_LOGBOOK") == QLatin1String("postgresql")) {
-            if (!testServer())
-                throw std::runtime_error("LogbookFixture: ZW_TEST_LOGBOOK=postgresql, but no test server is configured");
+            if (!testServer()) {
+                if (qEnvironmentVariableIsSet("ZW_TEST_PG_REQUIRED"))
+                    throw std::runtime_error("LogbookFixture: ZW_TEST_LOGBOOK=postgresql, but no test server is configured");
+                // The server variants of the tests are registered with this as their skip code.
+                std::fprintf(stderr, "No PostgreSQL server configured: this server variant is skipped\n");
+                std::exit(SkippedWithoutServer);
+            }
             m_server = std::make_unique<ScratchDatabase>();
             m_server->createEmpty();
             EngineConfig::registerServerAlias(m_server->alias());
