@@ -6,7 +6,7 @@ set(CPACK_PACKAGE_NAME zackenwelt-import)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}")
 set(CPACK_PACKAGE_CONTACT "Zackenwelt Dev <dev@zackenwelt.local>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Kommentare von zackenwelt.de ins Steigheft-Logbuch übernehmen")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "Zackenwelt Import zeigt die Wegdatenbank von zackenwelt.de in seinem Fenster, liest eine\n"
   "Wegseite, findet Gipfel und Weg im Steigheft-Logbuch und übernimmt die neuen Kommentare.\n"
   "Mit dem Werkzeug zackenwelt-logbook, das Logbücher anlegt und einträgt.")
