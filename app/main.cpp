@@ -1,5 +1,5 @@
 #include "app/CommandLine.h"
-#include "ui/ApplicationStart.h"
+#include "app/ProgramStart.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -15,5 +15,5 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     nameApplication();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zackenwelt-import.svg")));
-    return runApplication();
+    return runProgram();
 }

@@ -1,99 +1,75 @@
-#include "import/ImportWorkflow.h"
+#include "import/CommentComparison.h"
 
 #include "import/StampValue.h"
-#include "logbook/DataSet.h"
 
-#include <vector>
-
-namespace {
-
-struct Entry
-{
-    QString stamp;
-    int firstLine;
-    int lastLine;
-};
-
-} // namespace
-
-QString ImportWorkflow::EntryStamp(const QString &line)
+QString EntryStamp(const QString &line)
 {
     if (line.size() >= 18 && line.at(2) == u'.' && line.at(5) == u'.' && line.at(13) == u':')
         return line.left(16);
     return QString();
 }
 
-void ImportWorkflow::CompareEntries()
+QList<CommentEntry> entryTable(const QStringList &lines)
 {
-    if (CurrentREG == NotFoundMarker)
-        return;
-
-    m_lastComparison = LastComparison{CurrentREG, false, false, {}};
-    try {
-        m_displays.setEnabled(Control::SpeedButton2, true);
-        m_displays.LabelREG().setText(CurrentREG);
-
-        // The entry table: one entry per header line, covering the lines up to the next header.
-        const QStringList pageLines = m_displays.Memo2().lines();
-        const int n = int(pageLines.size());
-        std::vector<Entry> entries;
-        for (int k = 0; k < n; ++k) {
-            const QString stamp = EntryStamp(pageLines.at(k));
-            if (stamp.isEmpty())
-                continue;
-            if (!entries.empty())
-                entries.back().lastLine = k - 1;
-            entries.push_back(Entry{stamp, k, n - 1});
-        }
-
-        m_displays.Memo1().clear();
-        QString newestStored;
-        m_displays.repaintNow();
-
-        if (m_tableWege.Locate(QStringLiteral("REG"), CurrentREG, Qt::CaseSensitive))
-            m_displays.Memo1().setText(m_tableWege.FieldAsText(QStringLiteral("Tipp")));
-
-        qint64 newestValue = 0;
-        for (const QString &line : m_displays.Memo1().lines()) {
-            const QString stamp = EntryStamp(line);
-            if (stamp.isEmpty())
-                continue;
-            const qint64 value = stampMinutes(stamp);
-            if (newestStored.isEmpty() || value > newestValue) {
-                newestStored = stamp;
-                newestValue = value;
-            }
-        }
-        m_lastComparison.storedStampFound = !newestStored.isEmpty();
-
-        m_displays.Memo3().clear();
-        int count = 0;
-        for (const Entry &entry : entries) {
-            if (!newestStored.isEmpty() && stampMinutes(entry.stamp) <= newestValue)
-                continue;
-            ++count;
-            const QStringList lines = pageLines.mid(entry.firstLine, entry.lastLine - entry.firstLine + 1);
-            m_displays.Memo3().appendLines(lines);
-            m_lastComparison.newLines += lines;
-        }
-
-        const QString countText = QString::number(count);
-        QString message;
-        if (CurrentREG.isEmpty() && newestStored.isEmpty())
-            message = QStringLiteral("Neuer Weg.\r") + countText + QStringLiteral(" Eintragungen gefunden");
-        else if (!newestStored.isEmpty())
-            message = QStringLiteral("Letzte Steigheft Eintragung von ") + newestStored + u'\r' + countText
-                      + QStringLiteral(" neue Eintragungen gefunden");
-        else
-            message = QStringLiteral("Kein importierter Datenbankeintrag im Steigheft.\r") + countText
-                      + QStringLiteral(" neue Eintragungen gefunden");
-        m_lastComparison.complete = true;
-        m_displays.showMessage(MessageKind::Information, message);
-
-        if (count == 0)
-            m_displays.setEnabled(Control::SpeedButton2, false);
-    } catch (...) {
-        m_lastComparison.complete = false;
-        m_displays.showMessage(MessageKind::Error, QStringLiteral("Keine Übernahme möglich!"));
+    const int n = int(lines.size());
+    QList<CommentEntry> entries;
+    for (int k = 0; k < n; ++k) {
+        const QString stamp = EntryStamp(lines.at(k));
+        if (stamp.isEmpty())
+            continue;
+        if (!entries.isEmpty())
+            entries.last().lastLine = k - 1;
+        entries.append(CommentEntry{stamp, k, n - 1});
     }
+    return entries;
+}
+
+QString newestStamp(const QStringList &storedLines)
+{
+    QString newest;
+    qint64 newestValue = 0;
+    for (const QString &line : storedLines) {
+        const QString stamp = EntryStamp(line);
+        if (stamp.isEmpty())
+            continue;
+        const qint64 value = stampMinutes(stamp);
+        if (newest.isEmpty() || value > newestValue) {
+            newest = stamp;
+            newestValue = value;
+        }
+    }
+    return newest;
+}
+
+void compareComments(const QStringList &pageLines, const QStringList &storedLines, Comparison &result)
+{
+    result = Comparison{};
+    const QList<CommentEntry> entries = entryTable(pageLines);
+    result.newestStored = newestStamp(storedLines);
+    const qint64 newestValue = result.newestStored.isEmpty() ? 0 : stampMinutes(result.newestStored);
+    for (const CommentEntry &entry : entries) {
+        if (!result.newestStored.isEmpty() && stampMinutes(entry.stamp) <= newestValue)
+            continue;
+        ++result.newCount;
+        result.newLines += pageLines.mid(entry.firstLine, entry.lastLine - entry.firstLine + 1);
+    }
+}
+
+Comparison compareComments(const QStringList &pageLines, const QStringList &storedLines)
+{
+    Comparison result;
+    compareComments(pageLines, storedLines, result);
+    return result;
+}
+
+QString comparisonMessage(bool newRoute, const Comparison &comparison)
+{
+    const QString count = QString::number(comparison.newCount);
+    if (newRoute && comparison.newestStored.isEmpty())
+        return QStringLiteral("Neuer Weg.\r") + count + QStringLiteral(" Eintragungen gefunden");
+    if (!comparison.newestStored.isEmpty())
+        return QStringLiteral("Letzte Steigheft Eintragung von ") + comparison.newestStored + u'\r' + count
+             + QStringLiteral(" neue Eintragungen gefunden");
+    return QStringLiteral("Kein importierter Datenbankeintrag im Steigheft.\r") + count
+         + QStringLiteral(" neue Eintragungen gefunden");
 }

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "import/CommentComparison.h"
 #include "import/ImportDisplays.h"
+#include "import/RoutePage.h"
+
+#include "logbook/Logbook.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <optional>
-
-class TableObject;
-class QueryObject;
 
 // Where the take-over gets the page's text: the inner texts of the elements with a tag of the
 // lower browser's current page, in document order, in the Windows-1252 repertoire.
@@ -27,10 +27,10 @@ public:
     virtual ~GradeInput() = default;
     // Shows the dialog modally and returns when it is closed, by either button.
     virtual void showModal() = 0;
-    virtual std::optional<QString> grade() const = 0;             // Box_NeuerWeg_GRD
+    virtual std::optional<QString> grade() const = 0;               // Box_NeuerWeg_GRD
     virtual std::optional<QString> gradeWithoutSupport() const = 0; // Box_NeuerWeg_GRDOU
-    virtual std::optional<QString> redPointGrade() const = 0;      // Box_NeuerWeg_GRDRP
-    virtual QString jumpGrade() const = 0;                         // Box_NeuerWeg_GRDSprung
+    virtual std::optional<QString> redPointGrade() const = 0;       // Box_NeuerWeg_GRDRP
+    virtual QString jumpGrade() const = 0;                          // Box_NeuerWeg_GRDSprung
     // Back to nothing chosen and empty texts, after a stored new route.
     virtual void reset() = 0;
 };
@@ -38,24 +38,23 @@ public:
 // The not-found marker: the page's summit is not in the logbook.
 inline const QString NotFoundMarker = QStringLiteral("9999");
 
-// The state of the current import and the steps that change it. The window binds its controls to
-// the displays and its events to the steps; tests drive it with doubles.
+// The state of the current import and the steps that change it, in the order the window's events
+// run them. The window binds its controls to the displays and its events to the steps; tests drive
+// it with doubles. All logbook access goes through the one Logbook of the run.
 class ImportWorkflow
 {
 public:
-    ImportWorkflow(ImportDisplays &displays, ElementTextSource &page, TableObject &tableWege,
-                   QueryObject &q1);
-    virtual ~ImportWorkflow() = default;
+    ImportWorkflow(ImportDisplays &displays, ElementTextSource &page, Logbook &logbook);
 
-    // Import state.
-    QString CurrentREG;
-    QString CurrentRGGNr;
-    QStringList PageLines;
+    // The import state, for the window and for tests to look at.
+    const QString &currentREG() const { return m_currentREG; }
+    const QString &currentRGGNr() const { return m_currentRGGNr; }
+    const QStringList &pageLines() const { return m_pageLines; }
+    const AreaNameTable &areaNameTable() const { return m_areaNames; }
 
-    // Area-name table, indexes 1 to 13 (index 0 unused); empty until filled at start-up.
-    std::array<QString, 14> AreaNamePage;
-    std::array<QString, 14> AreaNameLocal;
-    void fillAreaNames();
+    // Start-up: empties the page lines; fills the area-name table.
+    void clearPageLines() { m_pageLines.clear(); }
+    void fillAreaNames() { m_areaNames = areaNames(); }
 
     // The steps.
     void BitBtn1Click();
@@ -69,30 +68,43 @@ public:
     // for the user's clicks.
     void setCheckBox1Ticked(bool ticked);
 
+private:
     QString ReadRoutePage();
-    virtual QString MatchSummitAndRoute(const QString &summitName, const QString &routeName);
-    virtual void CompareEntries();
+    QString MatchSummitAndRoute(const QString &summitName, const QString &routeName);
+    void CompareEntries();
     std::optional<QString> NextRouteREG(const QString &summitKey);
+    void saveKnownRoute();
+    void saveNewRoute(GradeInput &grades);
+    // Stores the row under the key, or under the next free key when another program took it
+    // meanwhile; none when the summit is full by then.
+    std::optional<QString> storeNewRouteRow(QString key, NewRouteRecord record);
 
-    static QString EntryStamp(const QString &line);
+    ImportDisplays &m_displays;
+    ElementTextSource &m_page;
+    Logbook &m_logbook;
 
-    ImportDisplays &displays() { return m_displays; }
+    QString m_currentREG;
+    QString m_currentRGGNr;
+    QStringList m_pageLines;
+    AreaNameTable m_areaNames;
 
-    // What the last comparison found, for the save of a known route: only the lines it found new
-    // are appended when the stored comments hold a stamp.
+    // What the last comparison found, for the save of a known route.
     struct LastComparison
     {
         QString reg;
         bool complete = false;
-        bool storedStampFound = false;
         QStringList newLines;
     };
-    const LastComparison &lastComparison() const { return m_lastComparison; }
-
-protected:
-    ImportDisplays &m_displays;
-    ElementTextSource &m_page;
-    TableObject &m_tableWege;
-    QueryObject &m_q1;
     LastComparison m_lastComparison;
+    struct NewRouteInputs
+    {
+        QString summitKey;
+        QString name;
+        QString comments;
+        quint64 importChange = 0;
+    };
+
+    // Counts the steps that change the import, so that a save that waited for the grade dialog
+    // sees whether the import it started from is still the current one.
+    quint64 m_importChanges = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "logbook/EngineConfig.h"
 #include "logbook/LogbookSchema.h"
+#include "logbook/SqliteLogbook.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 // Makes a fresh SQLite logbook in a temporary directory, registers it as HEFTBASIS in a temporary
@@ -46,6 +48,9 @@ public:
 
     LogbookFixture(const LogbookFixture &) = delete;
     LogbookFixture &operator=(const LogbookFixture &) = delete;
+
+    // The logbook as the program opens it, on a connection of its own.
+    std::unique_ptr<Logbook> open() const { return std::make_unique<SqliteLogbook>(path()); }
 
     // The SQLite file.
     QString path() const { return m_dir.filePath(QStringLiteral("logbook.sqlite")); }

@@ -1,5 +1,7 @@
 #include "ui/ExitAfterShow.h"
 
+#include "ui/MessageBoxes.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QEvent>
@@ -83,6 +85,11 @@ void installIfRequested(QWidget &window, std::function<void()> takeOver)
 {
     if (qEnvironmentVariable("ZACKENWELT_EXIT_AFTER_SHOW") != QLatin1String("1"))
         return;
+    // The measured run ends by itself; a box (the take-over's result) is reported, not waited for.
+    MessageBoxes::setTestHook([](QMessageBox &box) {
+        std::printf("message %s\n", box.text().toUtf8().constData());
+        std::fflush(stdout);
+    });
     new FirstPaint(window, std::move(takeOver));
 }
 

@@ -2,8 +2,6 @@
 
 #include <QPushButton>
 
-#include <cstdio>
-
 namespace MessageBoxes {
 
 namespace {
@@ -21,22 +19,11 @@ void setTestHook(Hook hook)
     testHook() = std::move(hook);
 }
 
-bool autoAnswerRequested()
-{
-    return qEnvironmentVariableIntValue("ZACKENWELT_TEST_AUTO_ANSWER") == 1;
-}
-
 void show(QWidget *parent, const QString &caption, QMessageBox::Icon icon, const QString &text)
 {
     // The messages break their lines with CR; the box breaks at LF.
     QString shownText = text;
     shownText.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
-
-    if (autoAnswerRequested()) {
-        std::fprintf(stderr, "%s: %s\n", caption.toUtf8().constData(), shownText.toUtf8().constData());
-        std::fflush(stderr);
-        return;
-    }
 
     QMessageBox box(icon, caption, shownText, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);

@@ -1,7 +1,6 @@
 #include "ui/TForm1.h"
 
 #include "import/FailureGuard.h"
-#include "import/Windows1252.h"
 #include "ui/BrowserSplitter.h"
 #include "ui/GlobeIcon.h"
 #include "ui/MainWindowDisplays.h"
@@ -10,18 +9,13 @@
 #include "ui/SiteAddress.h"
 
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QFrame>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
-#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <algorithm>
@@ -117,28 +111,21 @@ QPlainTextEdit *makeMemo(QWidget *parent, const char *name, const QRect &geometr
 
 TForm1::TForm1(QWidget *parent)
     : QWidget(parent)
-    , TableWege(QStringLiteral("HEFTBASIS"), QStringLiteral("wege"))
-    , Q1(QStringLiteral("HEFTBASIS"))
 {
     setObjectName(QStringLiteral("Form1"));
     buildLayout();
     m_displays = std::make_unique<MainWindowDisplays>(MainWindowDisplays::Controls{
         LabelWeg, LabelGrad, LabelGipfel, LabelGebiet, LabelREG, Memo1, Memo2, Memo3, CheckListBoxWege,
         CheckBox1, Label1, Label2, BitBtn1, SpeedButton2, this});
-    ElementTextSource &lowerBrowserText = *this;
-    m_workflow = std::make_unique<ImportWorkflow>(*m_displays, lowerBrowserText, TableWege, Q1);
-    bindEvents();
-    FormCreate();
 }
 
-TForm1::~TForm1()
+TForm1::~TForm1() = default;
+
+void TForm1::bindWorkflow(ImportWorkflow &workflow, const std::function<void()> &openRoutes)
 {
-    // Closing never posts: a row still pending after a failed save is dropped here.
-    try {
-        TableWege.Close();
-        Q1.Close();
-    } catch (...) {
-    }
+    m_workflow = &workflow;
+    bindEvents();
+    FormCreate(openRoutes);
 }
 
 ImportDisplays &TForm1::displays()
@@ -256,11 +243,11 @@ void TForm1::bindEvents()
             this, &TForm1::WebBrowser1NewWindow2, Qt::QueuedConnection);
 }
 
-void TForm1::FormCreate()
+void TForm1::FormCreate(const std::function<void()> &openRoutes)
 {
-    runGuarded(*m_displays, [this] {
-        m_workflow->PageLines.clear();
-        TableWege.Open();
+    runGuarded(*m_displays, [this, &openRoutes] {
+        m_workflow->clearPageLines();
+        openRoutes();
         m_workflow->fillAreaNames();
         m_displays->Memo3().clear();
     });
@@ -301,85 +288,4 @@ void TForm1::SpeedButton2Click()
             throw Failure(QStringLiteral("Der Dialog für fehlende Grade ist nicht vorhanden"));
         m_workflow->SpeedButton2Click(*m_gradeInput);
     });
-}
-
-QStringList TForm1::ElementTexts(const QString &tag)
-{
-    return ElementTexts(*WebBrowser2, tag);
-}
-
-QStringList TForm1::ElementTexts(QWebEngineView &browser, const QString &tag)
-{
-    const QString where = &browser == WebBrowser1 ? QStringLiteral("oberen Browser")
-                        : &browser == WebBrowser2 ? QStringLiteral("unteren Browser")
-                                                  : QStringLiteral("Browser");
-    QWebEnginePage *page = browser.page();
-    if (!page || page->url().isEmpty())
-        throw Failure(QStringLiteral("Im %1 ist keine Seite geöffnet").arg(where));
-
-    // "all" means every element; any other text is a tag name. The tag reaches the script as a
-    // JSON string, never as script text.
-    static const QString script = QStringLiteral(
-        "(function (tag) {"
-        "  var elements = tag === 'all' ? document.getElementsByTagName('*')"
-        "                               : document.getElementsByTagName(tag);"
-        "  var texts = [];"
-        "  for (var i = 0; i < elements.length; ++i) {"
-        "    var text = elements[i].innerText;"
-        "    texts.push(typeof text === 'string' ? text : (elements[i].textContent || ''));"
-        "  }"
-        "  return texts;"
-        "})(%1[0])");
-    const QString call = script.arg(
-        QString::fromUtf8(QJsonDocument(QJsonArray{tag}).toJson(QJsonDocument::Compact)));
-
-    struct Answer
-    {
-        bool arrived = false;
-        QVariant texts;
-    };
-    auto answer = std::make_shared<Answer>();
-    QEventLoop loop;
-    QPointer<QEventLoop> waiting(&loop);
-    bool pageWentAway = false;
-    bool otherPageLoading = false;
-    QObject::connect(page, &QObject::destroyed, &loop, [&] {
-        pageWentAway = true;
-        loop.quit();
-    });
-    QObject::connect(page, &QWebEnginePage::loadStarted, &loop, [&] {
-        otherPageLoading = true;
-        loop.quit();
-    });
-    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, &loop, [&] {
-        pageWentAway = true;
-        loop.quit();
-    });
-
-    // The page's own scripts cannot reach into the application's script world.
-    page->runJavaScript(call, QWebEngineScript::ApplicationWorld, [answer, waiting](const QVariant &texts) {
-        answer->arrived = true;
-        answer->texts = texts;
-        if (waiting)
-            waiting->quit();
-    });
-    if (!answer->arrived)
-        loop.exec();
-
-    // A page that goes away answers pending reads with nothing.
-    const bool answered = answer->arrived && answer->texts.typeId() == QMetaType::QVariantList;
-    if (!answered) {
-        if (pageWentAway)
-            throw Failure(QStringLiteral("Die Seite im %1 ist nicht mehr vorhanden").arg(where));
-        if (otherPageLoading)
-            throw Failure(QStringLiteral("Im %1 wurde während des Lesens eine andere Seite geladen").arg(where));
-        if (!answer->arrived)
-            throw Failure(QStringLiteral("Das Lesen der Seite im %1 wurde abgebrochen").arg(where));
-        throw Failure(QStringLiteral("Der Text der Seite im %1 konnte nicht gelesen werden").arg(where));
-    }
-
-    QStringList texts;
-    for (const QVariant &text : answer->texts.toList())
-        texts.append(Windows1252::fromUnicode(text.toString()));
-    return texts;
 }

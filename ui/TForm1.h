@@ -1,11 +1,11 @@
 #pragma once
 
 #include "import/ImportWorkflow.h"
-#include "logbook/DataSet.h"
 
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class BrowserSplitter;
@@ -19,9 +19,10 @@ class QToolButton;
 class QWebEngineView;
 class RouteCheckList;
 
-// The main window: two browsers one above the other, and below them the import controls, bound
-// to the workflow. Every control's objectName is its member name.
-class TForm1 : public QWidget, private ElementTextSource
+// The main window: two browsers one above the other, and below them the import controls. Every
+// control's objectName is its member name. The window opens no logbook: app/ builds the workflow
+// on the window's displays and binds it here.
+class TForm1 : public QWidget
 {
     Q_OBJECT
 
@@ -29,23 +30,22 @@ public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
-    ImportWorkflow &workflow() { return *m_workflow; }
     ImportDisplays &displays();
+    QWebEngineView &lowerBrowser() { return *WebBrowser2; }
+
+    // Binds the controls' events to the workflow's steps and runs FormCreate, whose step that
+    // opens the routes is `openRoutes` (a failure there is reported; the window comes up anyway).
+    void bindWorkflow(ImportWorkflow &workflow, const std::function<void()> &openRoutes);
+    ImportWorkflow &workflow() { return *m_workflow; }
 
     // The missing-grade dialog, built after the window; the save of a new route shows it.
     void setGradeInput(GradeInput &grades) { m_gradeInput = &grades; }
 
-    // The inner texts of the elements with the tag ("all": every element) of the browser's current
-    // page, in document order, in the Windows-1252 repertoire. Waiting window events run meanwhile.
-    QStringList ElementTexts(QWebEngineView &browser, const QString &tag);
-
 private:
-    QStringList ElementTexts(const QString &tag) override;
-
     void buildLayout();
     void bindEvents();
 
-    void FormCreate();
+    void FormCreate(const std::function<void()> &openRoutes);
     void SpeedButton1Click();
     void WebBrowser1NewWindow2();
     void BitBtn1Click();
@@ -77,9 +77,7 @@ private:
     QCheckBox *CheckBox1 = nullptr;
     QToolButton *SpeedButton2 = nullptr;
 
-    TableObject TableWege;
-    QueryObject Q1;
     std::unique_ptr<MainWindowDisplays> m_displays;
-    std::unique_ptr<ImportWorkflow> m_workflow;
+    ImportWorkflow *m_workflow = nullptr;
     GradeInput *m_gradeInput = nullptr;
 };

@@ -42,16 +42,14 @@ std::optional<QString> chosenValue(const QComboBox *box)
 
 } // namespace
 
-TOKRightDlgGRD::TOKRightDlgGRD(QWidget *parent)
+TOKRightDlgGRD::TOKRightDlgGRD(const QStringList &grades, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , Table_GRDListe(QStringLiteral("HEFTBASIS"), QStringLiteral("grade"))
 {
     setObjectName(QStringLiteral("OKRightDlgGRD"));
-    Table_GRDListe.Open();
-    buildLayout();
+    buildLayout(grades);
 }
 
-void TOKRightDlgGRD::buildLayout()
+void TOKRightDlgGRD::buildLayout(const QStringList &grades)
 {
     setWindowTitle(QStringLiteral("Dialog"));
     QFont font(QStringLiteral("MS Sans Serif"), 8);
@@ -77,8 +75,6 @@ void TOKRightDlgGRD::buildLayout()
     Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
     Bevel1->setGeometry(8, 8, 281, 161);
     Bevel1->lower();
-
-    const QStringList grades = Table_GRDListe.FieldValues(QStringLiteral("GRD"));
 
     Label1 = makeLabel(this, "Label1", 28, 20, QStringLiteral("Fehlende Daten zum Weg."));
     Label9 = makeLabel(this, "Label9", 28, 68, QStringLiteral("Grad"), true);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "import/ImportWorkflow.h"
-#include "logbook/DataSet.h"
 
 #include <QDialog>
 
@@ -14,13 +13,13 @@ class QLineEdit;
 class QPushButton;
 
 // The missing-grade dialog: the grades of a new route, chosen from the logbook's grade list.
-// Built once at start-up with its grade table open; opening the table throws when it fails.
+// Built once at start-up, given the grade values in the grade table's order.
 class TOKRightDlgGRD : public QDialog, public GradeInput
 {
     Q_OBJECT
 
 public:
-    explicit TOKRightDlgGRD(QWidget *parent = nullptr);
+    explicit TOKRightDlgGRD(const QStringList &grades, QWidget *parent = nullptr);
 
     void showModal() override;
     std::optional<QString> grade() const override;
@@ -35,13 +34,12 @@ public:
     static void setTestAnswer(TestAnswer answer);
 
 private:
-    void buildLayout();
+    void buildLayout(const QStringList &grades);
     QComboBox *makeLookupBox(const char *name, int left, const QString &hint, const QStringList &grades);
 
     QPushButton *OKBtn = nullptr;
     QPushButton *CancelBtn = nullptr;
     QFrame *Bevel1 = nullptr;
-    TableObject Table_GRDListe;
     QComboBox *Box_NeuerWeg_GRD = nullptr;
     QLabel *Label9 = nullptr;
     QLabel *Label13 = nullptr;

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-class QueryObject;
+class Logbook;
 
 // Writes umlauts and the sharp s as two plain letters, with case: ä→ae, ö→oe, ü→ue, Ä→Ae, Ö→Oe,
 // Ü→Ue, ß→ss.
@@ -22,15 +22,15 @@ struct SummitSearch
 
 // Looks the summit up among the summits whose REG_RG begins with "SS", by name without regard to
 // case; a two-part name "A, B" that is not found is tried again as "B A".
-SummitSearch FindSummit(QueryObject &q1, const QString &summitName);
+SummitSearch FindSummit(Logbook &logbook, const QString &summitName);
 
 struct RouteSearch
 {
     enum class Outcome {
-        NoRoutes,      // the summit has no stored routes
-        Found,         // by name without regard to case
+        NoRoutes,       // the summit has no stored routes
+        Found,          // by name without regard to case
         Transliterated, // a stored name with its umlauts spelled out equals the page's name
-        NoMatch,       // candidates holds every stored name of the summit
+        NoMatch,        // candidates holds every stored name of the summit
     };
     Outcome outcome = Outcome::NoRoutes;
     QString reg;
@@ -41,9 +41,8 @@ struct RouteSearch
 
 // Looks the route up among the summit's stored routes (in key order). An empty route name matches
 // no stored route: it leaves the choice to the user.
-RouteSearch FindRoute(QueryObject &q1, const QString &summitKey, const QString &routeName);
+RouteSearch FindRoute(Logbook &logbook, const QString &summitKey, const QString &routeName);
 
 // The key of the one stored route of the summit that bears exactly this name; none when no route
 // or several do.
-std::optional<QString> FindRouteREG(QueryObject &q1, const QString &summitKey,
-                                    const QString &routeName);
+std::optional<QString> FindRouteREG(Logbook &logbook, const QString &summitKey, const QString &routeName);

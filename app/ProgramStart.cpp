@@ -1,0 +1,103 @@
+#include "app/ProgramStart.h"
+
+#include "import/FailureGuard.h"
+#include "logbook/EngineConfig.h"
+#include "logbook/SqliteLogbook.h"
+#include "ui/ExitAfterShow.h"
+#include "ui/MessageBoxes.h"
+#include "ui/PageTextReader.h"
+#include "ui/TForm1.h"
+#include "ui/TOKRightDlgGRD.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+
+#include <exception>
+
+#ifndef ZW_VERSION
+#error "ZW_VERSION must name the program's version"
+#endif
+
+namespace {
+
+const QString LogbookAlias = QStringLiteral("HEFTBASIS");
+
+void reportApplicationError(const QString &message)
+{
+    MessageBoxes::show(nullptr, QStringLiteral("Anwendungsfehler"), QMessageBox::Critical, message);
+}
+
+} // namespace
+
+void nameApplication()
+{
+    // The application name, not a display name: Qt would append a display name to every caption.
+    QApplication::setApplicationName(QStringLiteral("Zackenwelt Import"));
+    QApplication::setApplicationVersion(QStringLiteral(ZW_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("zackenwelt-import"));
+}
+
+std::unique_ptr<Logbook> openLogbook(const QString &alias)
+{
+    const EngineConfig::Alias entry = EngineConfig::lookup(alias);
+    if (entry.driver.compare(u"sqlite", Qt::CaseInsensitive) == 0) {
+        if (!QDir::isAbsolutePath(entry.path))
+            throw EngineError(QStringLiteral("Alias %1: Pfad %2 ist kein absoluter Pfad (Konfiguration: %3)")
+                                  .arg(alias, entry.path, EngineConfig::configFilePath()));
+        return std::make_unique<SqliteLogbook>(entry.path);
+    }
+    throw EngineError(QStringLiteral("Alias %1: Treiber %2 wird nicht unterstützt (Konfiguration: %3)")
+                          .arg(alias, entry.driver, EngineConfig::configFilePath()));
+}
+
+Program::Program(std::unique_ptr<Logbook> logbook)
+    : m_logbook(std::move(logbook))
+    , m_window(std::make_unique<TForm1>())
+    , m_lowerBrowserText(std::make_unique<PageTextReader>(m_window->lowerBrowser(), QStringLiteral("unteren Browser")))
+    , m_workflow(std::make_unique<ImportWorkflow>(m_window->displays(), *m_lowerBrowserText, *m_logbook))
+{
+    // Opening the routes: the routes of no summit, which any logbook with a readable routes table
+    // answers at once.
+    m_window->bindWorkflow(*m_workflow, [this] { m_logbook->routesOfSummit(QString()); });
+}
+
+Program::~Program() = default;
+
+void Program::buildGradeDialog()
+{
+    m_gradeDialog = std::make_unique<TOKRightDlgGRD>(m_logbook->grades(), m_window.get());
+    m_window->setGradeInput(*m_gradeDialog);
+}
+
+int runProgram()
+{
+    std::unique_ptr<Logbook> logbook;
+    try {
+        logbook = openLogbook(LogbookAlias);
+    } catch (const Failure &failure) {
+        // Reported by the window's start, as a routes table that cannot be opened.
+        logbook = std::make_unique<UnavailableLogbook>(failure.message());
+    }
+    Program program(std::move(logbook));
+
+    // A failure while the dialog is built ends the program before the window is shown.
+    try {
+        program.buildGradeDialog();
+    } catch (const Failure &failure) {
+        reportApplicationError(failure.message());
+        return 1;
+    } catch (const std::exception &error) {
+        reportApplicationError(QString::fromLocal8Bit(error.what()));
+        return 1;
+    }
+
+    TForm1 &Form1 = program.window();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        Form1.move(screen->availableGeometry().center() - Form1.rect().center());
+    ExitAfterShow::installIfRequested(Form1, [&program] {
+        runGuarded(program.window().displays(), [&program] { program.workflow().BitBtn1Click(); });
+    });
+    Form1.show();
+    return QApplication::exec();
+}

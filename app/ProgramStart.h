@@ -1,0 +1,47 @@
+#pragma once
+
+#include "import/ImportWorkflow.h"
+#include "logbook/Logbook.h"
+
+#include <memory>
+
+class TForm1;
+class TOKRightDlgGRD;
+class PageTextReader;
+
+// Names the application; called right after the application object is made.
+void nameApplication();
+
+// Opens the logbook that the alias names, resolving the alias once: the run works on this one
+// logbook, whatever the configuration says later. Throws EngineError naming what failed.
+std::unique_ptr<Logbook> openLogbook(const QString &alias);
+
+// One run of the program: the logbook, the main window, the workflow on the window's displays and
+// the grade dialog, built in the order start-up builds them.
+class Program
+{
+public:
+    // Builds the window and the workflow and runs the window's FormCreate, which reports a logbook
+    // whose routes cannot be read (the window comes up anyway).
+    explicit Program(std::unique_ptr<Logbook> logbook);
+    ~Program();
+
+    // Builds the grade dialog from the logbook's grade list. Throws when the list cannot be read.
+    void buildGradeDialog();
+
+    Logbook &logbook() { return *m_logbook; }
+    TForm1 &window() { return *m_window; }
+    ImportWorkflow &workflow() { return *m_workflow; }
+    TOKRightDlgGRD *gradeDialog() { return m_gradeDialog.get(); }
+
+private:
+    std::unique_ptr<Logbook> m_logbook;
+    std::unique_ptr<TForm1> m_window;
+    std::unique_ptr<PageTextReader> m_lowerBrowserText;
+    std::unique_ptr<ImportWorkflow> m_workflow;
+    std::unique_ptr<TOKRightDlgGRD> m_gradeDialog;
+};
+
+// The program's start-up, event loop and shutdown. Returns the exit code: 1 when the grade
+// dialog cannot be built (the window is then never shown).
+int runProgram();

@@ -1,0 +1,31 @@
+#include "import/RouteKeys.h"
+
+#include "logbook/Logbook.h"
+
+namespace {
+
+int routeNumber(const QString &key)
+{
+    const QString digits = key.mid(7, 3);
+    bool allDigits = digits.size() == 3;
+    for (const QChar c : digits)
+        allDigits = allDigits && c >= u'0' && c <= u'9';
+    if (!allDigits)
+        throw Failure(QStringLiteral("'%1' ist kein gültiger ganzzahliger Wert").arg(digits));
+    return digits.toInt();
+}
+
+} // namespace
+
+std::optional<QString> NextRouteKey(Logbook &logbook, const QString &summitKey)
+{
+    if (summitKey.isEmpty())
+        throw Failure(QStringLiteral("Kein Gipfel bekannt: ohne Gipfelschlüssel kann kein Wegschlüssel vergeben werden"));
+    const std::optional<QString> greatest = logbook.greatestRouteKey(summitKey);
+    if (!greatest)
+        return summitKey + QStringLiteral("001");
+    const int next = routeNumber(*greatest) + 1;
+    if (next > LastRouteNumber)
+        return std::nullopt;
+    return summitKey + QString::number(next).rightJustified(3, u'0');
+}

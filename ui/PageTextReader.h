@@ -1,0 +1,27 @@
+#pragma once
+
+#include "import/ImportWorkflow.h"
+
+#include <QString>
+#include <QStringList>
+
+class QWebEngineView;
+
+// Reads the text of a browser's current page for the take-over.
+class PageTextReader : public ElementTextSource
+{
+public:
+    // `where` names the browser in messages, e.g. "unteren Browser".
+    PageTextReader(QWebEngineView &browser, QString where);
+
+    QStringList ElementTexts(const QString &tag) override;
+
+    // The inner texts of the elements with the tag ("all": every element) of the browser's current
+    // page, in document order, in the Windows-1252 repertoire. Waiting window events run meanwhile;
+    // a page that goes away or starts loading another page during the read ends it with a Failure.
+    static QStringList elementTexts(QWebEngineView &browser, const QString &tag, const QString &where);
+
+private:
+    QWebEngineView &m_browser;
+    QString m_where;
+};
