@@ -1,8 +1,7 @@
 #include "app/ProgramStart.h"
 
 #include "import/FailureGuard.h"
-#include "logbook/EngineConfig.h"
-#include "logbook/SqliteLogbook.h"
+#include "logbook/OpenLogbook.h"
 #include "ui/ExitAfterShow.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PageTextReader.h"
@@ -10,7 +9,6 @@
 #include "ui/TOKRightDlgGRD.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QScreen>
 
 #include <exception>
@@ -36,19 +34,6 @@ void nameApplication()
     QApplication::setApplicationName(QStringLiteral("Zackenwelt Import"));
     QApplication::setApplicationVersion(QStringLiteral(ZW_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("zackenwelt-import"));
-}
-
-std::unique_ptr<Logbook> openLogbook(const QString &alias)
-{
-    const EngineConfig::Alias entry = EngineConfig::lookup(alias);
-    if (entry.driver.compare(u"sqlite", Qt::CaseInsensitive) == 0) {
-        if (!QDir::isAbsolutePath(entry.path))
-            throw EngineError(QStringLiteral("Alias %1: Pfad %2 ist kein absoluter Pfad (Konfiguration: %3)")
-                                  .arg(alias, entry.path, EngineConfig::configFilePath()));
-        return std::make_unique<SqliteLogbook>(entry.path);
-    }
-    throw EngineError(QStringLiteral("Alias %1: Treiber %2 wird nicht unterstützt (Konfiguration: %3)")
-                          .arg(alias, entry.driver, EngineConfig::configFilePath()));
 }
 
 Program::Program(std::unique_ptr<Logbook> logbook)

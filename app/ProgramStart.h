@@ -12,10 +12,6 @@ class PageTextReader;
 // Names the application; called right after the application object is made.
 void nameApplication();
 
-// Opens the logbook that the alias names, resolving the alias once: the run works on this one
-// logbook, whatever the configuration says later. Throws EngineError naming what failed.
-std::unique_ptr<Logbook> openLogbook(const QString &alias);
-
 // One run of the program: the logbook, the main window, the workflow on the window's displays and
 // the grade dialog, built in the order start-up builds them.
 class Program

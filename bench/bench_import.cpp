@@ -6,10 +6,14 @@
 #include "SyntheticLogbook.h"
 
 #include "DisplayDoubles.h"
+#include "import/CommentComparison.h"
 #include "import/ImportWorkflow.h"
+#include "import/MemoText.h"
 #include "import/PageText.h"
-#include "logbook/DataSet.h"
-#include "logbook/EngineConfig.h"
+#include "import/RouteKeys.h"
+#include "import/RoutePage.h"
+#include "import/SummitRouteMatching.h"
+#include "logbook/SqliteLogbook.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,45 +36,24 @@ constexpr int SmallLogbook = 25000;
 constexpr int LargeLogbook = 50000;
 const std::vector<int> PageSizes{10, 100, 1000};
 
-QString aliasFor(int routes)
-{
-    return QStringLiteral("BENCH%1").arg(routes);
-}
+// The synthetic logbook files, by their number of routes.
+std::map<int, QString> logbookFiles;
 
-// The workflow as the window runs it, with display doubles and the real logbook behind an alias.
+// The workflow as the window runs it, with display doubles and the real SQLite logbook.
 struct Harness
 {
-    explicit Harness(const QString &alias)
-        : wege(alias, QStringLiteral("wege"))
-        , q1(alias)
-        , workflow(displays, page, wege, q1)
+    explicit Harness(int routes)
+        : logbook(logbookFiles.at(routes))
+        , workflow(displays, page, logbook)
     {
-        wege.Open();
         workflow.fillAreaNames();
     }
 
     DisplayDoubles displays;
     PageDouble page;
     GradeDouble grades;
-    TableObject wege;
-    QueryObject q1;
+    SqliteLogbook logbook;
     ImportWorkflow workflow;
-};
-
-// ReadRoutePage with the matching answered at once, to time the reading of the page alone.
-class ParseOnlyWorkflow : public ImportWorkflow
-{
-public:
-    ParseOnlyWorkflow(ImportDisplays &displays, ElementTextSource &page)
-        : ImportWorkflow(displays, page, m_wege, m_q1)
-    {
-        fillAreaNames();
-    }
-    QString MatchSummitAndRoute(const QString &, const QString &) override { return SyntheticLogbook::cases().benchRouteKey; }
-
-private:
-    TableObject m_wege{QStringLiteral("UNUSED"), QStringLiteral("wege")};
-    QueryObject m_q1{QStringLiteral("UNUSED")};
 };
 
 std::string text(const QString &value)
@@ -87,15 +70,13 @@ void failIf(benchmark::State &state, bool wrong, const QString &what)
 void SplitAndReadRoutePage(benchmark::State &state)
 {
     const QStringList texts{SyntheticLogbook::benchRoutePage(int(state.range(0)))};
-    DisplayDoubles displays;
-    PageDouble page;
-    ParseOnlyWorkflow workflow(displays, page);
+    RoutePage page;
     for (auto _ : state) {
-        workflow.PageLines = PageText::splitLines(PageText::joinElementTexts(texts));
-        benchmark::DoNotOptimize(workflow.ReadRoutePage());
+        page = readRoutePage(PageText::splitLines(PageText::joinElementTexts(texts)));
+        benchmark::DoNotOptimize(page);
     }
-    failIf(state, displays.memo2.lines() != SyntheticLogbook::benchRouteCommentLines(int(state.range(0))),
-           QStringLiteral("Memo2 does not hold the page's comment lines"));
+    failIf(state, page.commentLines != SyntheticLogbook::benchRouteCommentLines(int(state.range(0))),
+           QStringLiteral("the page's comment lines were not read"));
 }
 
 enum class MatchCase { FoundAtOnce, FoundSwapped, FoundByWalk, SummitNotFound };
@@ -103,7 +84,7 @@ enum class MatchCase { FoundAtOnce, FoundSwapped, FoundByWalk, SummitNotFound };
 void MatchSummitAndRoute(benchmark::State &state, MatchCase matchCase)
 {
     const SyntheticLogbook::Cases &c = SyntheticLogbook::cases();
-    Harness h(aliasFor(SmallLogbook));
+    SqliteLogbook logbook(logbookFiles.at(SmallLogbook));
     QString summit;
     QString route;
     switch (matchCase) {
@@ -125,9 +106,10 @@ void MatchSummitAndRoute(benchmark::State &state, MatchCase matchCase)
         break;
     }
     QString result;
+    // As the take-over matches: the summit (swapped on a second try), then its route.
     for (auto _ : state) {
-        h.displays.messages.clear();
-        result = h.workflow.MatchSummitAndRoute(summit, route);
+        const SummitSearch found = FindSummit(logbook, summit);
+        result = found.found ? FindRoute(logbook, found.summitKey, route).reg : NotFoundMarker;
     }
     const bool found = matchCase != MatchCase::SummitNotFound;
     failIf(state, found == (result.size() != 10) || (!found && result != NotFoundMarker),
@@ -137,29 +119,30 @@ void MatchSummitAndRoute(benchmark::State &state, MatchCase matchCase)
 void CompareEntries(benchmark::State &state)
 {
     const int comments = int(state.range(0));
-    Harness h(aliasFor(SmallLogbook));
-    h.workflow.CurrentREG = SyntheticLogbook::cases().benchRouteKey;
-    h.displays.memo2.appendLines(SyntheticLogbook::benchRouteCommentLines(comments));
+    SqliteLogbook logbook(logbookFiles.at(SmallLogbook));
+    const QStringList pageLines = SyntheticLogbook::benchRouteCommentLines(comments);
+    // As the take-over compares: the stored comments read, then compared with the page's.
+    Comparison comparison;
     for (auto _ : state) {
-        h.displays.messages.clear();
-        h.workflow.CompareEntries();
+        const std::optional<QString> stored = logbook.storedComments(SyntheticLogbook::cases().benchRouteKey);
+        comparison = compareComments(pageLines, MemoText::lines(stored.value_or(QString())));
     }
-    failIf(state, h.displays.messageTexts().value(0).section(u'\r', 1) != QStringLiteral("%1 neue Eintragungen gefunden").arg(comments - comments / 2),
-           QStringLiteral("unexpected comparison: %1").arg(h.displays.messageTexts().join(u'|')));
+    failIf(state, comparison.newCount != comments - comments / 2,
+           QStringLiteral("unexpected comparison: %1 new").arg(comparison.newCount));
 }
 
 // BitBtn1Click given the page text: splitting, reading, matching, comparing.
 void TakeOver(benchmark::State &state, int logbookRoutes)
 {
     const int comments = int(state.range(0));
-    Harness h(aliasFor(logbookRoutes));
+    Harness h(logbookRoutes);
     h.page.texts = {SyntheticLogbook::benchRoutePage(comments)};
     for (auto _ : state) {
         h.displays.messages.clear();
         h.workflow.BitBtn1Click();
     }
     failIf(state,
-           h.workflow.CurrentREG != SyntheticLogbook::cases().benchRouteKey
+           h.workflow.currentREG() != SyntheticLogbook::cases().benchRouteKey
                || !h.displays.isEnabled(Control::SpeedButton2)
                || h.displays.messageTexts().value(0).section(u'\r', 1) != QStringLiteral("%1 neue Eintragungen gefunden").arg(comments - comments / 2),
            QStringLiteral("unexpected take-over: %1").arg(h.displays.messageTexts().join(u'|')));
@@ -167,28 +150,33 @@ void TakeOver(benchmark::State &state, int logbookRoutes)
 
 void NextRouteREG(benchmark::State &state)
 {
-    Harness h(aliasFor(SmallLogbook));
+    SqliteLogbook logbook(logbookFiles.at(SmallLogbook));
     std::optional<QString> key;
     for (auto _ : state)
-        key = h.workflow.NextRouteREG(SyntheticLogbook::cases().allocationSummitKey);
+        key = NextRouteKey(logbook, SyntheticLogbook::cases().allocationSummitKey);
     failIf(state, key.value_or(QString()) != SyntheticLogbook::cases().allocationSummitKey + QStringLiteral("151"),
            QStringLiteral("unexpected key %1").arg(key.value_or(QStringLiteral("(none)"))));
 }
 
-// A known-route save of a 10-comment page: each iteration appends to another route, all of which
-// hold the same stored comments, so every save does the same work.
+// A known-route save of a 10-comment page, as the save runs it: one change that compares the page
+// with the comments stored at that moment and appends the newer ones. Each iteration appends to
+// another route, all of which hold the same stored comments, so every save does the same work.
 void KnownRouteSave(benchmark::State &state)
 {
     const QStringList &routes = SyntheticLogbook::cases().saveRouteKeys;
-    Harness h(aliasFor(SmallLogbook));
-    h.displays.memo2.appendLines(SyntheticLogbook::benchRouteCommentLines(10));
+    SqliteLogbook logbook(logbookFiles.at(SmallLogbook));
+    const QStringList pageLines = SyntheticLogbook::benchRouteCommentLines(10);
     int next = 0;
+    int appended = 0;
     for (auto _ : state) {
-        h.workflow.CurrentREG = routes.at(next++ % routes.size());
-        h.workflow.SpeedButton2Click(h.grades);
+        logbook.appendComments(routes.at(next++ % routes.size()), [&](const QString &stored) {
+            const Comparison now = compareComments(pageLines, MemoText::lines(stored));
+            appended = now.newCount;
+            return MemoText::withAppendedLines(QString(), now.newLines);
+        });
     }
     failIf(state, next > routes.size(), QStringLiteral("more saves than routes"));
-    failIf(state, !h.displays.messages.isEmpty(), h.displays.messageTexts().join(u'|'));
+    failIf(state, appended != 5, QStringLiteral("%1 comments appended, not 5").arg(appended));
 }
 
 // The floor: the bare prepared statements a take-over needs, and one scan of the page's characters.
@@ -360,14 +348,12 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
-    qputenv("LOGBOOK_ENGINE_CONFIG", QFile::encodeName(dir.filePath(QStringLiteral("aliases.ini"))));
-    std::map<int, QString> paths;
+    std::map<int, QString> &paths = logbookFiles;
     for (int routes : {SmallLogbook, LargeLogbook}) {
         QElapsedTimer timer;
         timer.start();
         paths[routes] = dir.filePath(QStringLiteral("logbook-%1.sqlite").arg(routes));
         SyntheticLogbook::write(paths[routes], routes);
-        EngineConfig::registerAlias(aliasFor(routes), QStringLiteral("sqlite"), paths[routes]);
         std::printf("Synthetic logbook of %d routes: %.1f MB, made in %.1f s\n", routes,
                     double(QFile(paths[routes]).size()) / 1e6, double(timer.elapsed()) / 1e3);
     }

@@ -1,6 +1,6 @@
 // EntryStamp and the comparison's stamp reading on any line: a Failure is an answer, a crash is not.
 
-#include "import/ImportWorkflow.h"
+#include "import/CommentComparison.h"
 #include "import/MemoText.h"
 #include "import/StampValue.h"
 #include "logbook/Failure.h"
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Each line as the comparison reads the stored comments: header lines give stamps that are read
     // as dates; a stamp that reads twice reads the same.
     for (const QString &line : MemoText::lines(text)) {
-        const QString stamp = ImportWorkflow::EntryStamp(line);
+        const QString stamp = EntryStamp(line);
         if (stamp.isEmpty())
             continue;
         if (stamp.size() != 16 || !line.startsWith(stamp))

@@ -32,7 +32,6 @@ export LOGBOOK_ENGINE_CONFIG="$work/aliases.ini"
 export QT_QPA_PLATFORM=offscreen
 # Chromium refuses to run as root with its sandbox on; this measurement turns it off for itself.
 export QTWEBENGINE_DISABLE_SANDBOX=1
-export ZACKENWELT_TEST_AUTO_ANSWER=1
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 

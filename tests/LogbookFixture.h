@@ -102,6 +102,28 @@ public:
         return fields;
     }
 
+    // A statement on any SQLite file, through a connection of its own.
+    static void execOn(const QString &file, const QString &statement)
+    {
+        withConnectionTo(file, [&](QSqlDatabase &database) {
+            QSqlQuery query(database);
+            run(query, statement, {});
+        });
+    }
+
+    // The tables of an SQLite file, by name.
+    static QStringList tablesOf(const QString &file)
+    {
+        QStringList tables;
+        withConnectionTo(file, [&](QSqlDatabase &database) {
+            QSqlQuery query(database);
+            run(query, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"), {});
+            while (query.next())
+                tables.append(query.value(0).toString());
+        });
+        return tables;
+    }
+
     // Any statement on the logbook file, for cases the helpers above do not cover.
     void exec(const QString &statement, const QVariantList &values = {}) const
     {
@@ -122,12 +144,14 @@ private:
             throw std::runtime_error(("LogbookFixture: " + query.lastError().text()).toStdString());
     }
 
-    void withConnection(const std::function<void(QSqlDatabase &)> &use) const
+    void withConnection(const std::function<void(QSqlDatabase &)> &use) const { withConnectionTo(path(), use); }
+
+    static void withConnectionTo(const QString &file, const std::function<void(QSqlDatabase &)> &use)
     {
         const QString name = QStringLiteral("logbook-fixture-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         {
             QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            database.setDatabaseName(path());
+            database.setDatabaseName(file);
             database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
             if (!database.open())
                 throw std::runtime_error(("LogbookFixture: " + database.lastError().text()).toStdString());

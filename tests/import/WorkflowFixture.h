@@ -3,30 +3,32 @@
 #include "DisplayDoubles.h"
 #include "LogbookFixture.h"
 
-#include "logbook/DataSet.h"
-
 #include <memory>
 
-// A workflow over a real SQLite logbook, with display doubles and an open routes table.
+// A workflow over a real SQLite logbook, with display doubles.
 struct WorkflowFixture
 {
     LogbookFixture logbook;
     DisplayDoubles displays;
     PageDouble page;
     GradeDouble grades;
-    std::unique_ptr<TableObject> wege;
-    std::unique_ptr<QueryObject> q1;
+    std::unique_ptr<Logbook> store;
     std::unique_ptr<ImportWorkflow> workflow;
 
     // Call after the logbook holds its rows.
     ImportWorkflow &start()
     {
-        wege = std::make_unique<TableObject>(QStringLiteral("HEFTBASIS"), QStringLiteral("wege"));
-        q1 = std::make_unique<QueryObject>(QStringLiteral("HEFTBASIS"));
-        wege->Open();
-        workflow = std::make_unique<ImportWorkflow>(displays, page, *wege, *q1);
+        store = logbook.open();
+        workflow = std::make_unique<ImportWorkflow>(displays, page, *store);
         workflow->fillAreaNames();
         return *workflow;
+    }
+
+    // Takes the page over (see setPage) and forgets the messages it showed.
+    void takeOver()
+    {
+        workflow->BitBtn1Click();
+        displays.messages.clear();
     }
 
     // A route page in the site's line layout.

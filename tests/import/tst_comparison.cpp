@@ -1,5 +1,7 @@
 #include "WorkflowFixture.h"
 
+#include "import/CommentComparison.h"
+
 #include <QtTest>
 
 namespace {
@@ -37,7 +39,7 @@ private slots:
     {
         QFETCH(QString, line);
         QFETCH(QString, stamp);
-        QCOMPARE(ImportWorkflow::EntryStamp(line), stamp);
+        QCOMPARE(EntryStamp(line), stamp);
     }
 
     // Stored comments, page comments -> the message, Memo3 and the save button.
@@ -89,13 +91,15 @@ private slots:
         QFETCH(QStringList, pageComments);
         QFETCH(QString, message);
         QFETCH(QStringList, newLines);
-        fx->logbook.addRoute(Route, "Südwand", "SSR0001", tipp);
-        ImportWorkflow &workflow = fx->start();
-        workflow.CurrentREG = currentREG;
-        fx->displays.memo2.appendLines(pageComments);
+        // A new route: the summit of the page holds no route, the stored one is elsewhere.
+        fx->logbook.addSummit("Nachbar", "SSR0002", "SSRA");
+        fx->logbook.addRoute(Route, "Südwand", currentREG.isEmpty() ? "SSR0002" : "SSR0001", tipp);
+        fx->start();
+        fx->setPage("Südwand [VIIa]", "Falkenturm, Rathener Gebiet", pageComments);
 
-        workflow.CompareEntries();
+        fx->workflow->BitBtn1Click();
 
+        QCOMPARE(fx->workflow->currentREG(), currentREG);
         QCOMPARE(fx->displays.messages.size(), 1);
         QCOMPARE(fx->displays.messages.first().kind, MessageKind::Information);
         QCOMPARE(fx->displays.messages.first().text, message);
@@ -107,15 +111,15 @@ private slots:
 
     void notFoundMarkerDoesNothing()
     {
-        ImportWorkflow &workflow = fx->start();
-        workflow.CurrentREG = "9999";
+        fx->start();
+        fx->setPage("Südwand [VIIa]", "Unbekannt, Rathener Gebiet", {"01.01.2006 10:00 Anna"});
         fx->displays.labelREG.setText("vorher");
-        fx->displays.memo1.setText("m1");
         fx->displays.setEnabled(Control::SpeedButton2, true);
-        workflow.CompareEntries();
-        QVERIFY(fx->displays.messages.isEmpty());
+        fx->workflow->BitBtn1Click();
+        QCOMPARE(fx->workflow->currentREG(), QString("9999"));
+        // The matching's own message only: no comparison ran.
+        QCOMPARE(fx->displays.messageTexts(), QStringList{"Gipfel Unbekannt nicht gefunden,"});
         QCOMPARE(fx->displays.labelREG.text(), QString("vorher"));
-        QCOMPARE(fx->displays.memo1.text(), QString("m1"));
         QVERIFY(fx->displays.isEnabled(Control::SpeedButton2));
     }
 
@@ -140,11 +144,10 @@ private slots:
         QFETCH(QStringList, pageComments);
         QFETCH(QString, memo3);
         fx->logbook.addRoute(Route, "Südwand", "SSR0001", tipp);
-        ImportWorkflow &workflow = fx->start();
-        workflow.CurrentREG = Route;
-        fx->displays.memo2.appendLines(pageComments);
+        fx->start();
+        fx->setPage("Südwand [VIIa]", "Falkenturm, Rathener Gebiet", pageComments);
 
-        workflow.CompareEntries();
+        fx->workflow->BitBtn1Click();
 
         QCOMPARE(fx->displays.messages.size(), 1);
         QCOMPARE(fx->displays.messages.first().kind, MessageKind::Error);
@@ -158,10 +161,12 @@ private slots:
     void engineErrorFailsTheComparison()
     {
         fx->logbook.addRoute(Route, "Südwand", "SSR0001", "");
-        ImportWorkflow &workflow = fx->start();
-        fx->wege->Close();
-        workflow.CurrentREG = Route;
-        workflow.CompareEntries();
+        // The matching finds the route; reading its comments fails in the engine.
+        fx->logbook.exec("ALTER TABLE wege RENAME COLUMN Tipp TO Notiz");
+        fx->start();
+        fx->setPage("Südwand [VIIa]", "Falkenturm, Rathener Gebiet", {"01.01.2006 10:00 Anna"});
+        fx->workflow->BitBtn1Click();
+        QCOMPARE(fx->workflow->currentREG(), Route);
         QCOMPARE(fx->displays.messageTexts(), QStringList{"Keine Übernahme möglich!"});
         QVERIFY(fx->displays.isEnabled(Control::SpeedButton2));
     }
@@ -175,7 +180,7 @@ private slots:
         fx->workflow->BitBtn1Click();
         QCOMPARE(fx->displays.messageTexts(),
                  QStringList{"Letzte Steigheft Eintragung von 01.01.2006 10:00\r1 neue Eintragungen gefunden"});
-        QCOMPARE(fx->workflow->CurrentREG, Route);
+        QCOMPARE(fx->workflow->currentREG(), Route);
         QCOMPARE(fx->displays.memo3.lines(), (QStringList{"02.01.2006 10:00 Bert", "neu"}));
         QVERIFY(fx->displays.repaints > 0);
     }

@@ -1,48 +1,18 @@
 #include "DisplayDoubles.h"
+#include "LogbookDouble.h"
 
 #include "import/FailureGuard.h"
 #include "import/PageText.h"
+#include "import/RoutePage.h"
 #include "import/Windows1252.h"
-#include "logbook/DataSet.h"
 
 #include <QtTest>
 
 namespace {
 
-// The workflow with the logbook steps replaced: the matching answers as a test says, and the
-// comparison only records that it ran and with which route key.
-class SeamedWorkflow : public ImportWorkflow
+QString joined(const QStringList &lines)
 {
-public:
-    SeamedWorkflow(DisplayDoubles &displays, PageDouble &page)
-        : ImportWorkflow(displays, page, m_wege, m_q1)
-    {
-        fillAreaNames();
-    }
-
-    QString MatchSummitAndRoute(const QString &summitName, const QString &routeName) override
-    {
-        matches.append({summitName, routeName});
-        return onMatch ? onMatch() : matchResult;
-    }
-    void CompareEntries() override { comparisons.append(CurrentREG); }
-
-    QList<QPair<QString, QString>> matches;
-    QString matchResult;
-    std::function<QString()> onMatch;
-    QStringList comparisons;
-
-private:
-    TableObject m_wege{QStringLiteral("HEFTBASIS"), QStringLiteral("wege")};
-    QueryObject m_q1{QStringLiteral("HEFTBASIS")};
-};
-
-QStringList page(std::initializer_list<const char16_t *> lines)
-{
-    QStringList result;
-    for (const char16_t *line : lines)
-        result << QString::fromUtf16(line);
-    return result;
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 } // namespace
@@ -56,7 +26,21 @@ private slots:
     {
         displays = std::make_unique<DisplayDoubles>();
         source = std::make_unique<PageDouble>();
-        workflow = std::make_unique<SeamedWorkflow>(*displays, *source);
+        logbook = std::make_unique<LogbookDouble>();
+        workflow = std::make_unique<ImportWorkflow>(*displays, *source, *logbook);
+        workflow->fillAreaNames();
+    }
+
+    // A take-over of a page of the summit "Gans" (key SSB0001) whose route "Weg" is stored as
+    // SSB0001001, so that the workflow holds a known route.
+    void takeOverKnownRoute()
+    {
+        logbook->addSummit("Gans", "SSB0001");
+        logbook->addRoute("SSB0001001", "Weg", "SSB0001");
+        source->texts = {"Weg [I]\nx\nGans, Bielatal\nx"};
+        workflow->BitBtn1Click();
+        QCOMPARE(workflow->currentREG(), QString("SSB0001001"));
+        displays->messages.clear();
     }
 
     void splitsLines_data()
@@ -130,13 +114,24 @@ private slots:
         QFETCH(QString, grad);
         QFETCH(QString, gipfel);
         QFETCH(QString, gebiet);
-        workflow->PageLines = lines;
-        workflow->ReadRoutePage();
-        QCOMPARE(displays->labelWeg.text(), weg);
-        QCOMPARE(displays->labelGrad.text(), grad);
-        QCOMPARE(displays->labelGipfel.text(), gipfel);
-        QCOMPARE(displays->labelGebiet.text(), gebiet);
-        QCOMPARE(workflow->matches, (QList<QPair<QString, QString>>{{gipfel, weg}}));
+        const RoutePage page = readRoutePage(lines);
+        QCOMPARE(page.title.routeName, weg);
+        QCOMPARE(page.title.grade, grad);
+        QCOMPARE(page.place.summitName, gipfel);
+        QCOMPARE(page.place.areaName, gebiet);
+    }
+
+    // The take-over shows what it read and hands the summit name to the matching.
+    void takeOverShowsThePageAndLooksTheSummitUp()
+    {
+        source->texts = {joined({"Südwand [VIIa]", "x", "Falkenturm, Rathener Gebiet", "x"})};
+        workflow->BitBtn1Click();
+        QCOMPARE(displays->labelWeg.text(), QString::fromUtf16(u"Südwand"));
+        QCOMPARE(displays->labelGrad.text(), QString("VIIa"));
+        QCOMPARE(displays->labelGipfel.text(), QString("Falkenturm"));
+        QCOMPARE(displays->labelGebiet.text(), QString("Rathen"));
+        QCOMPARE(logbook->summitLookups, QStringList{"Falkenturm"});
+        QCOMPARE(workflow->currentREG(), NotFoundMarker);
     }
 
     void takesCommentLinesUpToTheEndMarker_data()
@@ -161,8 +156,9 @@ private slots:
     {
         QFETCH(QStringList, lines);
         QFETCH(QStringList, comments);
-        workflow->PageLines = lines;
-        workflow->ReadRoutePage();
+        QCOMPARE(commentLines(lines), comments);
+        source->texts = {joined(lines)};
+        workflow->BitBtn1Click();
         QCOMPARE(displays->memo2.lines(), comments);
         QCOMPARE(displays->memo2.text(), comments.isEmpty() ? QString() : comments.join("\r\n") + "\r\n");
     }
@@ -188,87 +184,85 @@ private slots:
         QCOMPARE(displays->messages.size(), 1);
         QCOMPARE(displays->messages.first().kind, MessageKind::ErrorReport);
         QVERIFY(displays->messages.first().text.startsWith("Listenindex"));
-        QVERIFY(workflow->matches.isEmpty());
-        QVERIFY(workflow->comparisons.isEmpty());
+        QVERIFY(logbook->summitLookups.isEmpty());
         QCOMPARE(displays->labelWeg.text(), weg);
         // The import state is gone, so nothing is left to save.
         QVERIFY(!displays->isEnabled(Control::SpeedButton2));
     }
 
-    void takeOverHandsNamesToMatchingAndStoresItsResult()
+    void takeOverStoresTheMatchedRouteAndCompares()
     {
+        logbook->addSummit("Falkenturm", "SSR0001");
+        logbook->addRoute("SSR0001004", QString::fromUtf16(u"Südwand"), "SSR0001", "01.01.2004 10:00 B\r\nalt\r\n");
         source->texts = {"Südwand [VIIa]\r\nx\r\nFalkenturm, Rathener Gebiet\r\nx\r\n01.01.2005 10:00 A\r\nText"};
-        workflow->CurrentREG = "OLD";
-        workflow->CurrentRGGNr = "OLDKEY1";
         displays->memo1.setText("stored");
         displays->memo3.setText("new");
-        workflow->matchResult = "SSR0001004";
 
         workflow->BitBtn1Click();
 
         QCOMPARE(source->lastTag, QString("body"));
-        QCOMPARE(workflow->PageLines.size(), 6);
-        QCOMPARE(workflow->matches, (QList<QPair<QString, QString>>{{"Falkenturm", QString::fromUtf16(u"Südwand")}}));
-        QCOMPARE(workflow->CurrentREG, QString("SSR0001004"));
-        QCOMPARE(workflow->comparisons, QStringList{"SSR0001004"});
-        QCOMPARE(displays->memo1.text(), QString());
-        QCOMPARE(displays->memo3.text(), QString());
-        QCOMPARE(displays->labelGebiet.text(), QString("Rathen"));
+        QCOMPARE(workflow->pageLines().size(), 6);
+        QCOMPARE(workflow->currentREG(), QString("SSR0001004"));
+        QCOMPARE(workflow->currentRGGNr(), QString("SSR0001"));
+        QCOMPARE(displays->labelREG.text(), QString("SSR0001004"));
+        QCOMPARE(displays->memo1.text(), QString("01.01.2004 10:00 B\r\nalt\r\n"));
+        QCOMPARE(displays->memo3.text(), QString("01.01.2005 10:00 A\r\nText\r\n"));
+        QCOMPARE(displays->messageTexts(),
+                 QStringList{"Letzte Steigheft Eintragung von 01.01.2004 10:00\r1 neue Eintragungen gefunden"});
     }
 
     // The matching ticks CheckBox1 when it offers candidates; a tick that changes the box runs the
     // comparison at once, so a first take-over compares twice and a repeated one once.
     void tickDuringTakeOverComparesOnlyOnChange()
     {
+        logbook->addSummit("Gans", "SSB0001");
+        logbook->addRoute("SSB0001001", "Anderer Weg", "SSB0001");
         source->texts = {"Weg [I]\nx\nGans, Bielatal\nx"};
-        workflow->onMatch = [this] {
-            workflow->setCheckBox1Ticked(true);
-            return QString();
-        };
-        workflow->CurrentREG = "SSB0001001";
+        const QStringList newRoute{"Neuer Weg.\r0 Eintragungen gefunden"};
 
         workflow->BitBtn1Click();
-        QCOMPARE(workflow->comparisons, (QStringList{"", ""}));
+        QCOMPARE(displays->messageTexts(), newRoute + newRoute);
 
-        workflow->comparisons.clear();
+        displays->messages.clear();
         workflow->BitBtn1Click();
-        QCOMPARE(workflow->comparisons, QStringList{""});
+        QCOMPARE(displays->messageTexts(), newRoute);
         QVERIFY(displays->isCheckBox1Ticked());
+        QVERIFY(workflow->currentREG().isEmpty());
     }
 
     void untickingRunsNothingElse()
     {
+        takeOverKnownRoute();
         displays->setCheckBox1TickedSilently(true);
-        workflow->CurrentREG = "SSB0001001";
         workflow->setCheckBox1Ticked(false);
         QVERIFY(!displays->isCheckBox1Ticked());
-        QCOMPARE(workflow->CurrentREG, QString("SSB0001001"));
-        QVERIFY(workflow->comparisons.isEmpty());
+        QCOMPARE(workflow->currentREG(), QString("SSB0001001"));
+        QVERIFY(displays->messages.isEmpty());
 
         workflow->setCheckBox1Ticked(false);
-        QVERIFY(workflow->comparisons.isEmpty());
+        QVERIFY(displays->messages.isEmpty());
     }
 
     void tickingClearsTicksAndRoute()
     {
+        takeOverKnownRoute();
         displays->list.addItem("B");
         displays->list.addItem("A");
         displays->list.setTicked(1, true);
         displays->list.select(1);
-        workflow->CurrentREG = "SSB0001002";
 
         workflow->setCheckBox1Ticked(true);
 
         QVERIFY(displays->list.tickedIndexes().isEmpty());
         QVERIFY(displays->list.isSelected(1));
-        QCOMPARE(workflow->comparisons, QStringList{""});
+        QVERIFY(workflow->currentREG().isEmpty());
+        QCOMPARE(displays->messageTexts(), QStringList{"Neuer Weg.\r0 Eintragungen gefunden"});
     }
 
     void resetClearsStateButKeepsMemosAndTick()
     {
-        workflow->CurrentREG = "SSB0001001";
-        workflow->CurrentRGGNr = "SSB0001";
-        workflow->PageLines = {"a"};
+        takeOverKnownRoute();
+        const QStringList pageLines = workflow->pageLines();
         displays->memo1.setText("m1");
         displays->memo2.setText("m2");
         displays->memo3.setText("m3");
@@ -285,9 +279,9 @@ private slots:
 
         workflow->ResetImport();
 
-        QVERIFY(workflow->CurrentREG.isEmpty());
-        QVERIFY(workflow->CurrentRGGNr.isEmpty());
-        QCOMPARE(workflow->PageLines, QStringList{"a"});
+        QVERIFY(workflow->currentREG().isEmpty());
+        QVERIFY(workflow->currentRGGNr().isEmpty());
+        QCOMPARE(workflow->pageLines(), pageLines);
         QCOMPARE(displays->memo1.text(), QString("m1"));
         QCOMPARE(displays->memo2.text(), QString("m2"));
         QCOMPARE(displays->memo3.text(), QString());
@@ -300,25 +294,20 @@ private slots:
         for (const LabelDouble *label : {&displays->labelWeg, &displays->labelGrad, &displays->labelGipfel,
                                          &displays->labelGebiet, &displays->labelREG})
             QCOMPARE(label->text(), QString());
-        QVERIFY(workflow->comparisons.isEmpty());
+        QVERIFY(displays->messages.isEmpty());
     }
 
     void areaTableIsEmptyUntilFilled()
     {
         DisplayDoubles d;
         PageDouble p;
-        TableObject wege("HEFTBASIS", "wege");
-        QueryObject q1("HEFTBASIS");
-        struct Bare : ImportWorkflow
-        {
-            using ImportWorkflow::ImportWorkflow;
-            QString MatchSummitAndRoute(const QString &, const QString &) override { return {}; }
-        } bare(d, p, wege, q1);
-        bare.PageLines = {"W [I]", "x", "G, Rathener Gebiet"};
-        bare.ReadRoutePage();
+        LogbookDouble l;
+        ImportWorkflow bare(d, p, l);
+        p.texts = {"W [I]\nx\nG, Rathener Gebiet"};
+        bare.BitBtn1Click();
         QCOMPARE(d.labelGebiet.text(), QString("Rathener Gebiet"));
         bare.fillAreaNames();
-        bare.ReadRoutePage();
+        bare.BitBtn1Click();
         QCOMPARE(d.labelGebiet.text(), QString("Rathen"));
     }
 
@@ -387,7 +376,8 @@ private slots:
 private:
     std::unique_ptr<DisplayDoubles> displays;
     std::unique_ptr<PageDouble> source;
-    std::unique_ptr<SeamedWorkflow> workflow;
+    std::unique_ptr<LogbookDouble> logbook;
+    std::unique_ptr<ImportWorkflow> workflow;
 };
 
 QTEST_GUILESS_MAIN(TestImportCore)

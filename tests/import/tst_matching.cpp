@@ -1,7 +1,7 @@
 #include "WorkflowFixture.h"
 
 #include "import/FailureGuard.h"
-#include "logbook/SummitRouteMatching.h"
+#include "import/SummitRouteMatching.h"
 
 #include <QtTest>
 
@@ -30,6 +30,28 @@ private slots:
         fx->start();
     }
     void cleanup() { fx.reset(); }
+
+private:
+    // Takes over a page that names this summit and route (an empty route name: a title line
+    // without " ["); yields the route key the take-over settled on.
+    QString takeOver(const QString &summit, const QString &route)
+    {
+        fx->setPage(route.isEmpty() ? QStringLiteral("Titel ohne Klammer") : route + QStringLiteral(" [I]"),
+                    summit + QStringLiteral(", Bielatal"), {});
+        fx->workflow->BitBtn1Click();
+        return fx->workflow->currentREG();
+    }
+
+    QList<DisplayDoubles::Message> errorMessages()
+    {
+        QList<DisplayDoubles::Message> errors;
+        for (const DisplayDoubles::Message &message : fx->takeMessages())
+            if (message.kind != MessageKind::Information)
+                errors.append(message);
+        return errors;
+    }
+
+private slots:
 
     void matchesSummitAndRoute_data()
     {
@@ -75,14 +97,12 @@ private slots:
         QFETCH(QString, labelGipfel);
         QFETCH(QString, labelWeg);
         QFETCH(QString, message);
-        fx->displays.labelGipfel.setText(summit);
-        fx->displays.labelWeg.setText(route);
 
-        QCOMPARE(fx->workflow->MatchSummitAndRoute(summit, route), result);
-        QCOMPARE(fx->workflow->CurrentRGGNr, summitKey);
+        QCOMPARE(takeOver(summit, route), result);
+        QCOMPARE(fx->workflow->currentRGGNr(), summitKey);
         QCOMPARE(fx->displays.labelGipfel.text(), labelGipfel);
         QCOMPARE(fx->displays.labelWeg.text(), labelWeg);
-        const QList<DisplayDoubles::Message> messages = fx->takeMessages();
+        const QList<DisplayDoubles::Message> messages = errorMessages();
         if (message.isEmpty()) {
             QVERIFY(messages.isEmpty());
         } else {
@@ -105,16 +125,15 @@ private slots:
     void offersCandidatesWhenNoRouteMatches()
     {
         QFETCH(QString, route);
-        const QString result = fx->workflow->MatchSummitAndRoute("Falkenturm", route);
-
-        QCOMPARE(result, QString());
+        QCOMPARE(takeOver("Falkenturm", route), QString());
         QCOMPARE(fx->displays.list.names(),
                  (QStringList{"Alter Weg", "Äußere Kante", "nordkante", "Nordkante", "Südwand"}));
         for (Control c : {Control::CheckListBoxWege, Control::Label1, Control::Label2, Control::CheckBox1})
             QVERIFY(fx->displays.isVisible(c));
         QVERIFY(fx->displays.isCheckBox1Ticked());
-        // The tick ran the comparison of a new route at once.
-        QCOMPARE(fx->displays.messageTexts(), QStringList{"Neuer Weg.\r0 Eintragungen gefunden"});
+        // The tick ran the comparison of a new route at once, the take-over once more.
+        QCOMPARE(fx->displays.messageTexts(),
+                 QStringList(2, QStringLiteral("Neuer Weg.\r0 Eintragungen gefunden")));
     }
 
     void candidateOrderIsGerman()
@@ -125,20 +144,20 @@ private slots:
                                                     {"SSO0007005", "Öse"}};
         for (const auto &[key, name] : routes)
             fx->logbook.addRoute(key, name, "SSO0007");
-        fx->workflow->MatchSummitAndRoute("Ordnung", "Gibtsnicht");
+        takeOver("Ordnung", "Gibtsnicht");
         QCOMPARE(fx->displays.list.names(),
                  (QStringList{"abendweg", "Ährenweg", "Birkenweg", "Öse", "Zackenweg"}));
     }
 
     void choosingACandidateSetsItsKey()
     {
-        fx->workflow->MatchSummitAndRoute("Falkenturm", "Westriss");
+        takeOver("Falkenturm", "Westriss");
         fx->displays.messages.clear();
         RouteListDouble &list = fx->displays.list;
 
         list.select(list.indexOf("Südwand"));
         fx->workflow->CheckListBoxWegeClick();
-        QCOMPARE(fx->workflow->CurrentREG, QString("SSR0001001"));
+        QCOMPARE(fx->workflow->currentREG(), QString("SSR0001001"));
         QCOMPARE(fx->displays.labelREG.text(), QString("SSR0001001"));
         QVERIFY(!fx->displays.isCheckBox1Ticked());
         QCOMPARE(list.tickedIndexes(), QList<int>{list.indexOf("Südwand")});
@@ -149,22 +168,22 @@ private slots:
         fx->workflow->setCheckBox1Ticked(true);
         QVERIFY(list.tickedIndexes().isEmpty());
         QVERIFY(list.isSelected(list.indexOf("Südwand")));
-        QCOMPARE(fx->workflow->CurrentREG, QString());
+        QCOMPARE(fx->workflow->currentREG(), QString());
         QCOMPARE(fx->displays.labelREG.text(), QString());
     }
 
     void choosingANameTwoRoutesBearKeepsTheKey()
     {
         fx->logbook.addRoute("SSR0001006", "Südwand", "SSR0001");
-        fx->workflow->MatchSummitAndRoute("Falkenturm", "Westriss");
+        takeOver("Falkenturm", "Westriss");
         RouteListDouble &list = fx->displays.list;
         list.select(list.indexOf("Alter Weg"));
         fx->workflow->CheckListBoxWegeClick();
-        QCOMPARE(fx->workflow->CurrentREG, QString("SSR0001002"));
+        QCOMPARE(fx->workflow->currentREG(), QString("SSR0001002"));
 
         list.select(list.indexOf("Südwand"));
         fx->workflow->CheckListBoxWegeClick();
-        QCOMPARE(fx->workflow->CurrentREG, QString("SSR0001002"));
+        QCOMPARE(fx->workflow->currentREG(), QString("SSR0001002"));
         QCOMPARE(fx->displays.labelREG.text(), QString("SSR0001002"));
         QCOMPARE(list.tickedIndexes(), QList<int>{list.indexOf("Südwand")});
     }
@@ -185,13 +204,13 @@ private slots:
         QFETCH(QString, summitKey);
         QFETCH(QString, name);
         QFETCH(QString, key);
-        QCOMPARE(FindRouteREG(*fx->q1, summitKey, name).value_or(QString()), key);
+        QCOMPARE(FindRouteREG(*fx->store, summitKey, name).value_or(QString()), key);
     }
 
     void findRouteREGWithTwoRowsYieldsNone()
     {
         fx->logbook.addRoute("SSR0001007", "Alter Weg", "SSR0001");
-        QVERIFY(!FindRouteREG(*fx->q1, "SSR0001", "Alter Weg"));
+        QVERIFY(!FindRouteREG(*fx->store, "SSR0001", "Alter Weg"));
     }
 
     void transliterates()
@@ -222,21 +241,28 @@ private slots:
         fx->setPage("Westriss [VIIb]", "Nirgendwo, Bielatal", {"01.02.2010 12:00 Anna"});
         fx->workflow->BitBtn1Click();
         QCOMPARE(fx->displays.messageTexts(), QStringList{"Gipfel Nirgendwo nicht gefunden,"});
-        QCOMPARE(fx->workflow->CurrentREG, QString("9999"));
+        QCOMPARE(fx->workflow->currentREG(), QString("9999"));
         QCOMPARE(fx->displays.labelREG.text(), QString("SSR0001001"));
         QVERIFY(fx->displays.isEnabled(Control::SpeedButton2));
     }
 
     void engineErrorInMatchingEndsTheTakeOver()
     {
-        QueryObject brokenQuery("KEINALIAS");
-        ImportWorkflow workflow(fx->displays, fx->page, *fx->wege, brokenQuery);
+        UnavailableLogbook unavailable(QStringLiteral("Alias KEINALIAS ist nicht definiert"));
+        ImportWorkflow workflow(fx->displays, fx->page, unavailable);
         fx->setPage("Westriss [VIIb]", "Falkenturm, Bielatal", {});
         runGuarded(fx->displays, [&] { workflow.BitBtn1Click(); });
         QCOMPARE(fx->displays.messages.size(), 1);
         QCOMPARE(fx->displays.messages.first().kind, MessageKind::ErrorReport);
         QVERIFY(fx->displays.messages.first().text.contains("KEINALIAS"));
-        QVERIFY(workflow.CurrentREG.isEmpty());
+        QVERIFY(workflow.currentREG().isEmpty());
+
+        // A missing table names the engine's cause.
+        fx->logbook.exec("DROP TABLE gipfel");
+        fx->displays.messages.clear();
+        runGuarded(fx->displays, [&] { fx->workflow->BitBtn1Click(); });
+        QCOMPARE(fx->displays.messages.size(), 1);
+        QVERIFY2(fx->displays.messages.first().text.contains("gipfel"), qPrintable(fx->displays.messages.first().text));
     }
 
 private:

@@ -1,6 +1,9 @@
 #include "WorkflowFixture.h"
 
+#include "LogbookDouble.h"
+
 #include "import/FailureGuard.h"
+#include "import/RouteKeys.h"
 
 #include <QtTest>
 
@@ -66,9 +69,14 @@ private slots:
     {
         fx->logbook.addRoute(Route, "Südwand", "SSR0001", "x");
         ImportWorkflow &workflow = fx->start();
-        workflow.CurrentREG = "9999";
-        fx->displays.memo2.appendLine("01.01.2006 10:00 Anna");
-        fx->displays.setEnabled(Control::SpeedButton2, true);
+        // A comparison that found something leaves the button enabled; the next page's summit is
+        // not in the logbook, which leaves it so.
+        fx->setPage("Südwand [VIIa]", "Falkenturm, Rathener Gebiet", {"01.01.2006 10:00 Anna"});
+        fx->takeOver();
+        fx->setPage("Südwand [VIIa]", "Nirgendwo, Rathener Gebiet", {"01.01.2006 10:00 Anna"});
+        fx->takeOver();
+        QCOMPARE(workflow.currentREG(), QString("9999"));
+        QVERIFY(fx->displays.isEnabled(Control::SpeedButton2));
         runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
         QVERIFY(fx->displays.messages.isEmpty());
         QCOMPARE(fx->logbook.tipp(Route), QString("x"));
@@ -91,27 +99,26 @@ private slots:
         QFETCH(QString, next);
         for (const QString &key : keys)
             fx->logbook.addRoute(key, "Weg " + key, key.left(7));
-        ImportWorkflow &workflow = fx->start();
-        QCOMPARE(workflow.NextRouteREG("SSR0001").value_or(QString()), next);
-        QCOMPARE(fx->displays.labelREG.text(), next);
+        fx->start();
+        QCOMPARE(NextRouteKey(*fx->store, "SSR0001").value_or(QString()), next);
     }
 
     void keyPatternCharactersMatchOnlyThemselves()
     {
         fx->logbook.addRoute("SSR0001777", "Weg", "SSR0001");
         fx->logbook.addRoute("SS%_001004", "Weg", "SS%_001");
-        ImportWorkflow &workflow = fx->start();
-        QCOMPARE(workflow.NextRouteREG("SS%_001").value_or(QString()), QString("SS%_001005"));
-        QCOMPARE(workflow.NextRouteREG("SS_R001").value_or(QString()), QString("SS_R001001"));
+        fx->start();
+        QCOMPARE(NextRouteKey(*fx->store, "SS%_001").value_or(QString()), QString("SS%_001005"));
+        QCOMPARE(NextRouteKey(*fx->store, "SS_R001").value_or(QString()), QString("SS_R001001"));
     }
 
     void routeLimitStoresNothing()
     {
         fx->logbook.addRoute("SSR0001999", "Letzter", "SSR0001");
         ImportWorkflow &workflow = fx->start();
-        workflow.CurrentRGGNr = "SSR0001";
+        fx->setPage("Westriss [VIIa]", "Falkenturm, Rathener Gebiet", {"01.02.2010 12:00 Anna"});
+        fx->takeOver();
         fx->displays.labelREG.setText("vorher");
-        fx->displays.setEnabled(Control::SpeedButton2, true);
         fx->grades.grd = "VIIa";
 
         runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
@@ -121,7 +128,7 @@ private slots:
         QCOMPARE(fx->displays.messages.first().text,
                  QString("Die maximal möglich Anzahl von wegen an diesem Gipfel ist erreicht!"));
         QCOMPARE(fx->logbook.routeKeys(), QStringList{"SSR0001999"});
-        QVERIFY(workflow.CurrentREG.isEmpty());
+        QVERIFY(workflow.currentREG().isEmpty());
         QCOMPARE(fx->displays.labelREG.text(), QString("vorher"));
         QVERIFY(fx->displays.isEnabled(Control::SpeedButton2));
         QCOMPARE(fx->grades.shown, 0);
@@ -131,13 +138,14 @@ private slots:
     {
         fx->logbook.addRoute("SSR0001x1a", "Kaputt", "SSR0001");
         ImportWorkflow &workflow = fx->start();
-        workflow.CurrentRGGNr = "SSR0001";
+        fx->setPage("Westriss [VIIa]", "Falkenturm, Rathener Gebiet", {"01.02.2010 12:00 Anna"});
+        fx->takeOver();
         fx->displays.labelREG.setText("vorher");
         runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
         QCOMPARE(fx->displays.messages.size(), 1);
         QCOMPARE(fx->displays.messages.first().kind, MessageKind::ErrorReport);
         QVERIFY(fx->displays.messages.first().text.contains("x1a"));
-        QVERIFY(workflow.CurrentREG.isEmpty());
+        QVERIFY(workflow.currentREG().isEmpty());
         QCOMPARE(fx->displays.labelREG.text(), QString("vorher"));
         QCOMPARE(fx->logbook.routeKeys(), QStringList{"SSR0001x1a"});
     }
@@ -159,7 +167,7 @@ private slots:
         ImportWorkflow &workflow = fx->start();
         fx->setPage("Westriss [VIIa]", "Falkenturm, Rathener Gebiet", {"01.02.2010 12:00 Anna", "Schön"});
         workflow.BitBtn1Click();
-        QVERIFY(workflow.CurrentREG.isEmpty());
+        QVERIFY(workflow.currentREG().isEmpty());
         fx->grades.answer = [&](GradeDouble &dialog) {
             QCOMPARE(fx->displays.labelREG.text(), QString("SSR0001003"));
             dialog.grd = "VIIa";
@@ -180,7 +188,7 @@ private slots:
         QCOMPARE(row.value("GRDRP").toString(), grdRP);
         QCOMPARE(row.value("GRDSprung").toString(), sprung);
         QCOMPARE(row.value("Tipp").toString(), QString("01.02.2010 12:00 Anna\r\nSchön\r\n"));
-        QCOMPARE(workflow.CurrentREG, QString("SSR0001003"));
+        QCOMPARE(workflow.currentREG(), QString("SSR0001003"));
         QVERIFY(!fx->displays.isEnabled(Control::SpeedButton2));
         QCOMPARE(fx->grades.resets, 1);
         QVERIFY(!fx->grades.grd);
@@ -202,14 +210,10 @@ private slots:
         QCOMPARE(fx->displays.messages.first().kind, MessageKind::ErrorReport);
         QVERIFY(fx->displays.messages.first().text.contains("Grad af"));
         QVERIFY(fx->logbook.routeKeys().isEmpty());
-        QVERIFY(workflow.CurrentREG.isEmpty());
+        QVERIFY(workflow.currentREG().isEmpty());
         QCOMPARE(fx->displays.labelREG.text(), QString());
         QVERIFY(fx->displays.isEnabled(Control::SpeedButton2));
         QCOMPARE(fx->grades.grdRP, std::optional<QString>("VIIIa"));
-
-        // A comparison locates on the table; it must find nothing left to post.
-        workflow.CompareEntries();
-        QVERIFY(fx->logbook.routeKeys().isEmpty());
 
         fx->displays.messages.clear();
         fx->grades.answer = [](GradeDouble &dialog) { dialog.grd = "VI"; };
@@ -219,13 +223,13 @@ private slots:
         QCOMPARE(fx->logbook.route("SSR0001001").value("GRDRP").toString(), QString("VIIIa"));
     }
 
-    // Another program stores a route under the same key while the dialog is open.
-    void refusedPostLeavesNothingPending()
+    // Another program stores a route under the allocated key while the dialog is open: the route
+    // is stored under the next free key, and the other program's row stays as it was.
+    void keyTakenMeanwhileTakesTheNextKey()
     {
         ImportWorkflow &workflow = fx->start();
         fx->setPage("Westriss [VIIa]", "Falkenturm, Rathener Gebiet", {"01.02.2010 12:00 Anna"});
-        workflow.BitBtn1Click();
-        fx->displays.messages.clear();
+        fx->takeOver();
         fx->grades.answer = [&](GradeDouble &dialog) {
             dialog.grd = "VI";
             fx->logbook.addRoute("SSR0001001", "Fremder Weg", "SSR0001", "fremd");
@@ -233,21 +237,167 @@ private slots:
 
         runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
 
-        QCOMPARE(fx->displays.messages.size(), 1);
-        QCOMPARE(fx->displays.messages.first().kind, MessageKind::ErrorReport);
-        QVERIFY(workflow.CurrentREG.isEmpty());
-        QVERIFY(fx->displays.isEnabled(Control::SpeedButton2));
-        QCOMPARE(fx->grades.grd, std::optional<QString>("VI"));
-        QCOMPARE(fx->logbook.route("SSR0001001").value("Weg").toString(), QString("Fremder Weg"));
-
-        workflow.CompareEntries();
-        QCOMPARE(fx->logbook.routeKeys(), QStringList{"SSR0001001"});
-        QCOMPARE(fx->logbook.tipp("SSR0001001"), QString("fremd"));
-
-        // Saving again takes the next key.
-        fx->grades.answer = {};
-        runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
+        QVERIFY(fx->displays.messages.isEmpty());
         QCOMPARE(fx->logbook.routeKeys(), (QStringList{"SSR0001001", "SSR0001002"}));
+        QCOMPARE(fx->logbook.route("SSR0001001").value("Weg").toString(), QString("Fremder Weg"));
+        QCOMPARE(fx->logbook.tipp("SSR0001001"), QString("fremd"));
+        QCOMPARE(fx->logbook.route("SSR0001002").value("Weg").toString(), QString("Westriss"));
+        QCOMPARE(workflow.currentREG(), QString("SSR0001002"));
+        QCOMPARE(fx->displays.labelREG.text(), QString("SSR0001002"));
+        QVERIFY(!fx->displays.isEnabled(Control::SpeedButton2));
+    }
+
+    // A key taken again and again (a busy shared logbook) ends with a clear error, nothing stored.
+    void keyTakenEveryTimeGivesUp()
+    {
+        DisplayDoubles displays;
+        PageDouble page;
+        LogbookDouble logbook;
+        GradeDouble grades;
+        logbook.addSummit("Falkenturm", "SSR0001");
+        ImportWorkflow workflow(displays, page, logbook);
+        page.texts = {"Westriss [VIIa]\nx\nFalkenturm, Rathener Gebiet\nx\n01.02.2010 12:00 Anna"};
+        workflow.BitBtn1Click();
+        displays.messages.clear();
+        grades.grd = "VI";
+        int taken = 0;
+        logbook.beforeWrite = [&] {
+            ++taken;
+            logbook.addRoute(QStringLiteral("SSR0001%1").arg(taken, 3, 10, QLatin1Char('0')), "Fremd", "SSR0001");
+        };
+
+        runGuarded(displays, [&] { workflow.SpeedButton2Click(grades); });
+
+        QCOMPARE(displays.messages.size(), 1);
+        QCOMPARE(displays.messages.first().kind, MessageKind::ErrorReport);
+        QVERIFY2(displays.messages.first().text.contains("nicht gespeichert"), qPrintable(displays.messages.first().text));
+        QCOMPARE(logbook.writes, 0);
+        QCOMPARE(taken, 5);
+        for (const NewRouteRecord &route : std::as_const(logbook.routes))
+            QCOMPARE(route.name, QString("Fremd"));
+        QVERIFY(workflow.currentREG().isEmpty());
+        QVERIFY(displays.isEnabled(Control::SpeedButton2));
+    }
+
+    // While the grade dialog is open the window's events run: the upper browser may reset the
+    // import, or the user may take another page over. The save then stores nothing and says so;
+    // the current import is left as it is.
+    void importChangedDuringTheDialogStoresNothing_data()
+    {
+        QTest::addColumn<bool>("takeOtherPage");
+        QTest::newRow("reset") << false;
+        QTest::newRow("other page taken over") << true;
+    }
+    void importChangedDuringTheDialogStoresNothing()
+    {
+        QFETCH(bool, takeOtherPage);
+        fx->logbook.addRoute("SSR0001001", "Alter Weg", "SSR0001", "01.01.2000 10:00 X\r\n");
+        ImportWorkflow &workflow = fx->start();
+        fx->setPage("Westriss [VIIa]", "Falkenturm, Rathener Gebiet", {"01.02.2010 12:00 Anna"});
+        fx->takeOver();
+        fx->grades.answer = [&](GradeDouble &dialog) {
+            dialog.grd = "VI";
+            if (takeOtherPage) {
+                fx->setPage("Alter Weg [II]", "Falkenturm, Rathener Gebiet", {"02.02.2010 12:00 Bert"});
+                workflow.BitBtn1Click();
+            } else {
+                workflow.ResetImport();
+            }
+            fx->displays.messages.clear();
+        };
+
+        runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
+
+        QCOMPARE(fx->displays.messages.size(), 1);
+        QCOMPARE(fx->displays.messages.first().kind, MessageKind::Error);
+        QCOMPARE(fx->displays.messages.first().text,
+                 QString("Die Übernahme wurde inzwischen zurückgesetzt; der Weg wurde nicht gespeichert."));
+        QCOMPARE(fx->logbook.routeKeys(), QStringList{"SSR0001001"});
+        QCOMPARE(fx->logbook.tipp("SSR0001001"), QString("01.01.2000 10:00 X\r\n"));
+        QCOMPARE(workflow.currentREG(), takeOtherPage ? QString("SSR0001001") : QString());
+        QCOMPARE(fx->grades.resets, 0);
+
+        // A fresh take-over saves as usual.
+        fx->displays.messages.clear();
+        fx->grades.answer = {};
+        fx->setPage("Westriss [VIIa]", "Falkenturm, Rathener Gebiet", {"01.02.2010 12:00 Anna"});
+        fx->takeOver();
+        runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
+        QVERIFY(fx->displays.messages.isEmpty());
+        QCOMPARE(fx->logbook.routeKeys(), (QStringList{"SSR0001001", "SSR0001002"}));
+        QCOMPARE(fx->logbook.route("SSR0001002").value("Weg").toString(), QString("Westriss"));
+        QCOMPARE(fx->logbook.route("SSR0001002").value("REG_RGGNr").toString(), QString("SSR0001"));
+    }
+
+    // After "Keine Übernahme möglich!" the button stays enabled, but a save must not write: it
+    // would append the whole page again.
+    void saveAfterFailedComparisonWritesNothing_data()
+    {
+        QTest::addColumn<QString>("tipp");
+        QTest::addColumn<QStringList>("pageComments");
+        QTest::newRow("impossible stored stamp") << "31.02.2005 10:00 Anna\r\nalt\r\n"
+                                                 << QStringList{"01.01.2006 10:00 B", "neu"};
+        QTest::newRow("page line that only looks like a header")
+            << "01.01.2005 10:00 Anna\r\nalt\r\n" << QStringList{"02.01.2005 10:00 B", "ab.cd.efgh ij:kl x"};
+    }
+    void saveAfterFailedComparisonWritesNothing()
+    {
+        QFETCH(QString, tipp);
+        QFETCH(QStringList, pageComments);
+        fx->logbook.addRoute(Route, "Südwand", "SSR0001", tipp);
+        ImportWorkflow &workflow = fx->start();
+        fx->setPage("Südwand [VIIa]", "Falkenturm, Rathener Gebiet", pageComments);
+        workflow.BitBtn1Click();
+        QCOMPARE(fx->displays.messageTexts(), QStringList{"Keine Übernahme möglich!"});
+        QVERIFY(fx->displays.isEnabled(Control::SpeedButton2));
+
+        for (int save = 0; save < 2; ++save) {
+            fx->displays.messages.clear();
+            runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
+            QCOMPARE(fx->displays.messages.size(), 1);
+            QCOMPARE(fx->displays.messages.first().kind, MessageKind::Error);
+            QCOMPARE(fx->displays.messages.first().text,
+                     QString("Der Vergleich mit dem Steigheft ist fehlgeschlagen; es wurde nichts gespeichert."));
+            QCOMPARE(fx->logbook.tipp(Route), tipp);
+        }
+    }
+
+    // Another program stored comments since the comparison: the save appends only what is still
+    // newer than the newest stamp stored now, and says so.
+    void staleComparisonAppendsOnlyWhatIsStillNew_data()
+    {
+        QTest::addColumn<QString>("storedMeanwhile");
+        QTest::addColumn<QString>("appended");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one of two stored meanwhile")
+            << "02.01.2006 10:00 Bert\r\nneu\r\n" << "03.01.2006 10:00 Cleo\r\nneuer\r\n"
+            << "Das Steigheft wurde inzwischen geändert (letzte Steigheft Eintragung von 02.01.2006 10:00);"
+               "\rgespeichert wurden nur die 1 Einträge, die neuer sind.";
+        QTest::newRow("both stored meanwhile")
+            << "02.01.2006 10:00 Bert\r\nneu\r\n03.01.2006 10:00 Cleo\r\nneuer\r\n" << ""
+            << "Die neuen Einträge sind inzwischen schon im Steigheft gespeichert (letzte Steigheft Eintragung "
+               "von 03.01.2006 10:00);\res wurde nichts gespeichert.";
+    }
+    void staleComparisonAppendsOnlyWhatIsStillNew()
+    {
+        QFETCH(QString, storedMeanwhile);
+        QFETCH(QString, appended);
+        QFETCH(QString, message);
+        const QString old = "01.01.2006 10:00 Anna\r\nalt\r\n";
+        fx->logbook.addRoute(Route, "Südwand", "SSR0001", old);
+        ImportWorkflow &workflow = fx->start();
+        fx->setPage("Südwand [VIIa]", "Falkenturm, Rathener Gebiet",
+                    {"01.01.2006 10:00 Anna", "alt", "02.01.2006 10:00 Bert", "neu", "03.01.2006 10:00 Cleo", "neuer"});
+        fx->takeOver();
+        fx->logbook.exec("UPDATE wege SET Tipp = Tipp || ? WHERE REG = ?", {storedMeanwhile, Route});
+
+        runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
+
+        QCOMPARE(fx->logbook.tipp(Route), old + storedMeanwhile + appended);
+        QCOMPARE(fx->displays.messages.size(), 1);
+        QCOMPARE(fx->displays.messages.first().kind, MessageKind::Information);
+        QCOMPARE(fx->displays.messages.first().text, message);
+        QVERIFY(!fx->displays.isEnabled(Control::SpeedButton2));
     }
 
     // A save of a new route without a known summit (after a failed take-over) must not invent a key.

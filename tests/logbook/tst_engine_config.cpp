@@ -1,8 +1,8 @@
 #include "LogbookFixture.h"
 
-#include "logbook/DataSet.h"
 #include "logbook/EngineConfig.h"
 #include "logbook/LogbookSchema.h"
+#include "logbook/OpenLogbook.h"
 
 #include <QtTest>
 
@@ -54,8 +54,7 @@ private slots:
     void openNeverCreatesAFile();
     void pathWithUriCharactersOpensThatFile();
     void switchedConfigurationOpensTheNewFile();
-    void openDataSetKeepsItsFile();
-    void dataSetsOfOneAliasShareTheirView();
+    void openLogbookKeepsItsFile();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -155,8 +154,8 @@ void TestEngineConfig::openFailsNamingWhatIsMissing_data()
     QTest::newRow("alias not defined") << "[ANDERES]\ndriver=sqlite\npath=%1/log.sqlite\n" << "wege"
                                        << QStringList{"Alias HEFTBASIS ist nicht definiert", "aliases.ini"};
     QTest::newRow("no driver") << "[HEFTBASIS]\npath=%1/log.sqlite\n" << "wege" << QStringList{"HEFTBASIS", "Treiber"};
-    QTest::newRow("other driver") << "[HEFTBASIS]\ndriver=paradox\npath=%1/log.sqlite\n" << "wege"
-                                  << QStringList{"HEFTBASIS", "paradox"};
+    QTest::newRow("other driver") << "[HEFTBASIS]\ndriver=dbase\npath=%1/log.sqlite\n" << "wege"
+                                  << QStringList{"HEFTBASIS", "dbase"};
     QTest::newRow("no path") << "[HEFTBASIS]\ndriver=sqlite\n" << "wege" << QStringList{"HEFTBASIS", "Pfad"};
     QTest::newRow("relative path") << "[HEFTBASIS]\ndriver=sqlite\npath=log.sqlite\n" << "wege"
                                    << QStringList{"HEFTBASIS", "log.sqlite"};
@@ -164,7 +163,7 @@ void TestEngineConfig::openFailsNamingWhatIsMissing_data()
                                          << QStringList{"Logbuch-Datei", "fehlt.sqlite", "existiert nicht"};
     QTest::newRow("path is a directory") << "[HEFTBASIS]\ndriver=sqlite\npath=%1\n" << "wege"
                                          << QStringList{"Logbuch-Datei", "existiert nicht"};
-    QTest::newRow("table missing") << logbook << "routen" << QStringList{"Tabelle routen fehlt in", "log.sqlite"};
+    QTest::newRow("table missing") << logbook << "ohne wege" << QStringList{"wege", "log.sqlite"};
     QTest::newRow("not a logbook") << "[HEFTBASIS]\ndriver=sqlite\npath=%1/text.sqlite\n" << "wege"
                                    << QStringList{"not a database"};
 }
@@ -180,42 +179,30 @@ void TestEngineConfig::openFailsNamingWhatIsMissing()
     if (!configText.isEmpty())
         writeFile(EngineConfig::configFilePath(), QString(configText).replace(QStringLiteral("%1"), m_dir->path()).toUtf8());
 
-    TableObject tableObject(Heftbasis, table);
-    const QString tableMessage = engineErrorOf([&] { tableObject.Open(); });
-    for (const QString &part : expectedParts)
-        QVERIFY2(tableMessage.contains(part), qPrintable(tableMessage));
-    QVERIFY(!tableObject.Active());
-
-    if (table == QLatin1String("wege")) {
-        QueryObject q1(Heftbasis);
-        q1.SetStatement(QStringLiteral("SELECT REG FROM wege"));
-        const QString queryMessage = engineErrorOf([&] { q1.Open(); });
-        for (const QString &part : expectedParts)
-            QVERIFY2(queryMessage.contains(part), qPrintable(queryMessage));
-        QVERIFY(!q1.Active());
+    if (table == QLatin1String("ohne wege")) {
+        LogbookFixture::execOn(m_dir->filePath(QStringLiteral("log.sqlite")), QStringLiteral("DROP TABLE wege"));
     }
+
+    // Opening and reading the routes, as the program's start does.
+    const QString message = engineErrorOf([&] { openLogbook(Heftbasis)->routesOfSummit(QString()); });
+    for (const QString &part : expectedParts)
+        QVERIFY2(message.contains(part), qPrintable(message));
 }
 
 void TestEngineConfig::openNeverCreatesAFile()
 {
     const QString missing = m_dir->filePath(QStringLiteral("fehlt.sqlite"));
     EngineConfig::registerAlias(Heftbasis, QStringLiteral("sqlite"), missing);
-    TableObject wege(Heftbasis, QStringLiteral("wege"));
-    QVERIFY(!engineErrorOf([&] { wege.Open(); }).isEmpty());
-    QueryObject q1(Heftbasis);
-    q1.SetStatement(QStringLiteral("SELECT 1"));
-    QVERIFY(!engineErrorOf([&] { q1.Open(); }).isEmpty());
+    QVERIFY(!engineErrorOf([&] { openLogbook(Heftbasis); }).isEmpty());
     QVERIFY(!QFileInfo::exists(missing));
 
     // Nor does it add a table to a file that lacks one.
     const QString logbook = m_dir->filePath(QStringLiteral("log.sqlite"));
     LogbookSchema::createEmpty(logbook);
+    LogbookFixture::execOn(logbook, QStringLiteral("DROP TABLE grade"));
     EngineConfig::registerAlias(Heftbasis, QStringLiteral("sqlite"), logbook);
-    TableObject other(Heftbasis, QStringLiteral("routen"));
-    QVERIFY(!engineErrorOf([&] { other.Open(); }).isEmpty());
-    q1.SetStatement(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
-    q1.Open();
-    QCOMPARE(q1.RecordCount(), 3);
+    QVERIFY(!engineErrorOf([&] { openLogbook(Heftbasis)->grades(); }).isEmpty());
+    QCOMPARE(LogbookFixture::tablesOf(logbook), (QStringList{"gipfel", "wege"}));
 }
 
 void TestEngineConfig::pathWithUriCharactersOpensThatFile()
@@ -227,12 +214,12 @@ void TestEngineConfig::pathWithUriCharactersOpensThatFile()
     LogbookSchema::createDemo(logbook);
     EngineConfig::registerAlias(Heftbasis, QStringLiteral("sqlite"), logbook);
 
-    TableObject wege(Heftbasis, QStringLiteral("wege"));
-    wege.Open();
-    QVERIFY(wege.RecordCount() > 0);
-    wege.Edit();
-    wege.SetFieldText(QStringLiteral("GRDSprung"), QStringLiteral("3"));
-    wege.Post();
+    {
+        std::unique_ptr<Logbook> opened = openLogbook(Heftbasis);
+        QVERIFY(!opened->routesOfSummit(QStringLiteral("SSBI001")).isEmpty());
+        QVERIFY(opened->appendComments(QStringLiteral("SSBI001002"), [](const QString &) { return QStringLiteral("x"); }));
+        QCOMPARE(opened->storedComments(QStringLiteral("SSBI001002")), std::optional<QString>(QStringLiteral("x")));
+    }
     // No other file was made beside it.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
              (QStringList{"Logbuch #1 ?mode=ro %41 ä", "aliases.ini"}));
@@ -245,53 +232,37 @@ void TestEngineConfig::switchedConfigurationOpensTheNewFile()
     for (const QString &key : {QStringLiteral("SSBI001001"), QStringLiteral("SSST001001")}) {
         LogbookFixture logbook;
         logbook.addRoute(key, QStringLiteral("Alter Weg"), key.left(7));
-        TableObject wege(Heftbasis, QStringLiteral("wege"));
-        wege.Open();
-        keys.append(wege.FieldAsText(QStringLiteral("REG")));
+        keys.append(openLogbook(Heftbasis)->greatestRouteKey(key.left(7)).value_or(QString()));
     }
     QCOMPARE(keys, (QStringList{"SSBI001001", "SSST001001"}));
-    // Every connection went with its last data set.
+    // Every connection went with its logbook.
     QCOMPARE(QSqlDatabase::connectionNames(), QStringList());
 }
 
-void TestEngineConfig::openDataSetKeepsItsFile()
+// One run works on the logbook it opened: pointing the alias elsewhere meanwhile changes nothing
+// for it, reading or writing.
+void TestEngineConfig::openLogbookKeepsItsFile()
 {
     LogbookFixture first;
+    first.addSummit(QStringLiteral("Gans"), QStringLiteral("SSBI001"));
     first.addRoute(QStringLiteral("SSBI001001"), QStringLiteral("Alter Weg"), QStringLiteral("SSBI001"));
-    TableObject wege(Heftbasis, QStringLiteral("wege"));
-    wege.Open();
+    std::unique_ptr<Logbook> opened = openLogbook(Heftbasis);
 
     LogbookFixture second; // registers another file under HEFTBASIS
-    wege.Edit();
-    wege.SetFieldText(QStringLiteral("Tipp"), QStringLiteral("erste Datei"));
-    wege.Post();
+    const QByteArray secondBefore = readFile(second.path());
+    QCOMPARE(opened->findSummit(QStringLiteral("Gans")), std::optional<QString>(QStringLiteral("SSBI001")));
+    QCOMPARE(opened->greatestRouteKey(QStringLiteral("SSBI001")), std::optional<QString>(QStringLiteral("SSBI001001")));
+    QVERIFY(opened->appendComments(QStringLiteral("SSBI001001"), [](const QString &) { return QStringLiteral("erste Datei"); }));
+    NewRouteRecord route;
+    route.reg = QStringLiteral("SSBI001002");
+    route.name = QStringLiteral("Neu");
+    route.summitKey = QStringLiteral("SSBI001");
+    route.grade = QStringLiteral("III");
+    opened->storeNewRoute(route);
+
     QCOMPARE(first.tipp(QStringLiteral("SSBI001001")), QStringLiteral("erste Datei"));
-    QVERIFY(second.routeKeys().isEmpty());
-
-    wege.Close();
-    wege.Open();
-    QVERIFY(wege.Eof());
-}
-
-void TestEngineConfig::dataSetsOfOneAliasShareTheirView()
-{
-    LogbookFixture logbook;
-    logbook.addRoute(QStringLiteral("SSBI001001"), QStringLiteral("Alter Weg"), QStringLiteral("SSBI001"));
-    TableObject wege(Heftbasis, QStringLiteral("wege"));
-    wege.Open();
-    QueryObject q1(Heftbasis);
-
-    wege.Insert();
-    wege.SetFieldText(QStringLiteral("REG"), QStringLiteral("SSBI001002"));
-    wege.SetFieldText(QStringLiteral("REG_RGGNr"), QStringLiteral("SSBI001"));
-    wege.Post();
-
-    q1.SetStatement(QStringLiteral("SELECT COUNT(REG) AS \"COUNT OF REG\" FROM wege WHERE REG_RGGNr = ?"), {QStringLiteral("SSBI001")});
-    q1.Open();
-    QCOMPARE(q1.ColumnValue(QStringLiteral("COUNT OF REG")).toInt(), 2);
-    q1.Close();
-    // The query's Close leaves the table's connection open.
-    QCOMPARE(wege.FieldAsText(QStringLiteral("REG")), QStringLiteral("SSBI001002"));
+    QCOMPARE(first.routeKeys(), (QStringList{"SSBI001001", "SSBI001002"}));
+    QCOMPARE(readFile(second.path()), secondBefore);
 }
 
 QTEST_GUILESS_MAIN(TestEngineConfig)

@@ -1,5 +1,4 @@
-#include "logbook/CaseSensitivePrefix.h"
-#include "logbook/DataSet.h"
+#include "logbook/OpenLogbook.h"
 #include "logbook/EngineConfig.h"
 #include "logbook/LogbookSchema.h"
 
@@ -111,15 +110,10 @@ void TestLogbookTool::createAndDemoMakeLogbooks()
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
 
     EngineConfig::registerAlias(QStringLiteral("HEFTBASIS"), QStringLiteral("sqlite"), path(QStringLiteral("neu.sqlite")));
-    TableObject grades(QStringLiteral("HEFTBASIS"), QStringLiteral("grade"));
-    grades.Open();
-    QCOMPARE(grades.FieldValues(QStringLiteral("GRD")), LogbookSchema::saxonGrades());
-    TableObject wege(QStringLiteral("HEFTBASIS"), QStringLiteral("wege"));
-    wege.Open();
-    QCOMPARE(wege.RecordCount() > 0, withRoutes);
-    TableObject gipfel(QStringLiteral("HEFTBASIS"), QStringLiteral("gipfel"));
-    gipfel.Open();
-    QCOMPARE(gipfel.RecordCount() > 0, withRoutes);
+    const std::unique_ptr<Logbook> logbook = openLogbook(QStringLiteral("HEFTBASIS"));
+    QCOMPARE(logbook->grades(), LogbookSchema::saxonGrades());
+    QCOMPARE(logbook->findSummit(QStringLiteral("Zackenwächter")).has_value(), withRoutes);
+    QCOMPARE(logbook->routesOfSummit(QStringLiteral("SSBI001")).isEmpty(), !withRoutes);
 }
 
 void TestLogbookTool::existingFileNeedsForce()
@@ -142,9 +136,7 @@ void TestLogbookTool::existingFileNeedsForce()
     const ToolRun forced = run({QStringLiteral("demo"), QStringLiteral("--force"), QStringLiteral("log.sqlite")});
     QVERIFY2(forced.exitCode == 0, qPrintable(forced.err));
     EngineConfig::registerAlias(QStringLiteral("HEFTBASIS"), QStringLiteral("sqlite"), path(QStringLiteral("log.sqlite")));
-    TableObject wege(QStringLiteral("HEFTBASIS"), QStringLiteral("wege"));
-    wege.Open();
-    QVERIFY(wege.RecordCount() > 0);
+    QVERIFY(!openLogbook(QStringLiteral("HEFTBASIS"))->routesOfSummit(QStringLiteral("SSBI001")).isEmpty());
 }
 
 void TestLogbookTool::registerWritesAbsolutePath()
@@ -215,26 +207,18 @@ void TestLogbookTool::demoServesTheEngineEndToEnd()
     QCOMPARE(run({QStringLiteral("register"), QStringLiteral("HEFTBASIS"), path(QStringLiteral("demo-logbook.sqlite"))}).exitCode, 0);
     QCOMPARE(run({QStringLiteral("has-alias"), QStringLiteral("HEFTBASIS")}).exitCode, 0);
 
-    // Summits of Saxon Switzerland only, found without regard to case; the two-part one stored swapped.
-    QueryObject q1(QStringLiteral("HEFTBASIS"));
-    q1.SetStatement(QStringLiteral("SELECT Gipfel, REG_RGGNr, REG_RG FROM gipfel WHERE REG_RG >= ? AND REG_RG < ?"),
-                    CaseSensitivePrefix::bounds(QStringLiteral("SS")));
-    q1.Open();
-    for (q1.First(); !q1.Eof(); q1.Next())
-        QVERIFY(q1.FieldAsText(QStringLiteral("REG_RG")).startsWith(QStringLiteral("SS")));
-    QVERIFY(q1.Locate(QStringLiteral("Gipfel"), QStringLiteral("kleiner BÄR"), Qt::CaseInsensitive));
-    QVERIFY(!q1.Locate(QStringLiteral("Gipfel"), QStringLiteral("Falkenwacht"), Qt::CaseInsensitive));
-    const QString summitKey = q1.FieldAsText(QStringLiteral("REG_RGGNr"));
+    // Summits of Saxon Switzerland only, found without regard to case.
+    const std::unique_ptr<Logbook> logbook = openLogbook(QStringLiteral("HEFTBASIS"));
+    const std::optional<QString> summitKey = logbook->findSummit(QStringLiteral("kleiner BÄR"));
+    QVERIFY(summitKey);
+    QVERIFY(!logbook->findSummit(QStringLiteral("Falkenwacht")));
 
     // Its routes, and a stored comment read whole.
-    q1.SetStatement(QStringLiteral("SELECT REG, Weg FROM wege WHERE REG_RGGNr = ?"), {summitKey});
-    q1.Open();
-    QVERIFY(q1.RecordCount() > 0);
-    TableObject wege(QStringLiteral("HEFTBASIS"), QStringLiteral("wege"));
-    wege.Open();
-    QVERIFY(wege.Locate(QStringLiteral("Weg"), QStringLiteral("Alter Weg"), Qt::CaseSensitive));
-    const QString tipp = wege.FieldAsText(QStringLiteral("Tipp"));
-    QVERIFY2(tipp.endsWith(QStringLiteral("\r\n")) && tipp.count(QStringLiteral("\r\n")) >= 3, qPrintable(tipp));
+    const QList<RouteRow> routes = logbook->routesOfSummit(*summitKey);
+    QVERIFY(!routes.isEmpty());
+    const std::optional<QString> tipp = logbook->storedComments(QStringLiteral("SSBI001001"));
+    QVERIFY(tipp);
+    QVERIFY2(tipp->endsWith(QStringLiteral("\r\n")) && tipp->count(QStringLiteral("\r\n")) >= 3, qPrintable(*tipp));
 }
 
 QTEST_GUILESS_MAIN(TestLogbookTool)

@@ -1,20 +1,22 @@
-// A second program on the same logbook, for the fault tests: it saves through the workflow, as the
-// window does, and reports on stdout what the user would see.
+// A second program on the same logbook, for the fault tests: it opens the logbook that HEFTBASIS
+// names, takes over route pages and saves through the workflow, as the window does, and reports on
+// stdout what the user would see.
 //
-//   fault_helper append-loop REG...          appends faultChunk(i) to the routes in turn, forever
-//   fault_helper append-once REG BYTES       appends one comment of about BYTES bytes
+//   fault_helper append-loop PLACE REG...    appends faultChunk(i) to the routes in turn, forever
+//   fault_helper append-once PLACE REG BYTES appends one comment of about BYTES bytes
 //   fault_helper new-route PLACE TITLE       takes over a page without comments and saves the route
 //                                            as new; waits for a line on stdin while the grade
 //                                            dialog is open
 //
 // Output lines: "message <kind> <text>", "saved <i>", "allocated <key>", "stored <key>",
-// "done <CurrentREG>".
+// "done <current route key>".
 
 #include "DisplayDoubles.h"
 #include "FaultChunks.h"
 
 #include "import/FailureGuard.h"
-#include "logbook/DataSet.h"
+#include "logbook/EngineConfig.h"
+#include "logbook/SqliteLogbook.h"
 
 #include <QCoreApplication>
 
@@ -47,21 +49,38 @@ void say(const QString &line)
 struct Helper
 {
     Helper()
-        : workflow(displays, page, wege, q1)
+        : logbook(EngineConfig::lookup(QStringLiteral("HEFTBASIS")).path)
+        , workflow(displays, page, logbook)
     {
         displays.onMessage = [](MessageKind kind, const QString &text) {
             say(QStringLiteral("message %1 %2").arg(QLatin1String(kindName(kind)), QString(text).replace(u'\r', u'|')));
         };
-        wege.Open();
         workflow.fillAreaNames();
     }
 
-    // One save of the known route; true when it was stored.
-    bool save(const QString &reg, const QString &text)
+    void showPage(const QString &title, const QString &place, const QStringList &comments)
     {
-        workflow.CurrentREG = reg;
-        displays.memo2.setText(text);
-        displays.setEnabled(Control::SpeedButton2, true);
+        page.texts = {(QStringList{title, QStringLiteral("Weginfo"), place, QStringLiteral("Kommentare")} + comments
+                       + QStringList{QStringLiteral("Neuen Kommentar zu diesem Weg schreiben")})
+                          .join(QLatin1String("\r\n"))};
+    }
+
+    // Takes over the stored route's page with the text as its new comments and saves them; true
+    // when they were stored.
+    bool save(const QString &place, const QString &reg, const QString &text)
+    {
+        QString name;
+        for (const RouteRow &route : logbook.routesOfSummit(reg.chopped(3))) {
+            if (route.reg == reg)
+                name = route.name;
+        }
+        QStringList lines = text.split(QStringLiteral("\r\n"));
+        if (lines.last().isEmpty())
+            lines.removeLast();
+        showPage(name + QStringLiteral(" [VI]"), place, lines);
+        runGuarded(displays, [&] { workflow.BitBtn1Click(); });
+        if (workflow.currentREG() != reg || !displays.isEnabled(Control::SpeedButton2))
+            return false;
         runGuarded(displays, [&] { workflow.SpeedButton2Click(grades); });
         return !displays.isEnabled(Control::SpeedButton2);
     }
@@ -69,36 +88,32 @@ struct Helper
     DisplayDoubles displays;
     PageDouble page;
     GradeDouble grades;
-    TableObject wege{QStringLiteral("HEFTBASIS"), QStringLiteral("wege")};
-    QueryObject q1{QStringLiteral("HEFTBASIS")};
+    SqliteLogbook logbook;
     ImportWorkflow workflow;
 };
 
-int appendLoop(Helper &helper, const QStringList &routes)
+int appendLoop(Helper &helper, const QString &place, const QStringList &routes)
 {
     for (int i = 0;; ++i) {
-        if (!helper.save(routes.at(i % routes.size()), faultChunk(i)))
+        if (!helper.save(place, routes.at(i % routes.size()), faultChunk(i)))
             return 1;
         say(QStringLiteral("saved %1").arg(i));
     }
 }
 
-int appendOnce(Helper &helper, const QString &reg, int bytes)
+int appendOnce(Helper &helper, const QString &place, const QString &reg, int bytes)
 {
     QString text = QStringLiteral("01.01.2031 12:00 Großer Eintrag\r\n");
     while (text.size() < bytes)
         text += QStringLiteral("Eine lange Zeile über den Weg, die Ringe und die Reibung.\r\n");
-    if (helper.save(reg, text))
+    if (helper.save(place, reg, text))
         say(QStringLiteral("stored %1").arg(reg));
     return 0;
 }
 
 int newRoute(Helper &helper, const QString &place, const QString &title)
 {
-    helper.page.texts = {QStringList{title, QStringLiteral("Weginfo"), place, QStringLiteral("Kommentare"),
-                                     QStringLiteral("01.01.2031 12:00 %1").arg(title),
-                                     QStringLiteral("Neuen Kommentar zu diesem Weg schreiben")}
-                             .join(QLatin1String("\r\n"))};
+    helper.showPage(title, place, {QStringLiteral("01.01.2031 12:00 %1").arg(title)});
     runGuarded(helper.displays, [&] { helper.workflow.BitBtn1Click(); });
     helper.grades.answer = [&](GradeDouble &dialog) {
         say(QStringLiteral("allocated %1").arg(helper.displays.labelREG.text()));
@@ -108,7 +123,7 @@ int newRoute(Helper &helper, const QString &place, const QString &title)
     };
     runGuarded(helper.displays, [&] { helper.workflow.SpeedButton2Click(helper.grades); });
     if (!helper.displays.isEnabled(Control::SpeedButton2))
-        say(QStringLiteral("stored %1").arg(helper.workflow.CurrentREG));
+        say(QStringLiteral("stored %1").arg(helper.workflow.currentREG()));
     return 0;
 }
 
@@ -130,14 +145,14 @@ int main(int argc, char *argv[])
             say(QStringLiteral("message ErrorReport %1").arg(failure.message()));
             return 1;
         }
-        if (command == QLatin1String("append-loop") && !arguments.isEmpty())
-            status = appendLoop(*helper, arguments);
-        else if (command == QLatin1String("append-once") && arguments.size() == 2)
-            status = appendOnce(*helper, arguments.at(0), arguments.at(1).toInt());
+        if (command == QLatin1String("append-loop") && arguments.size() >= 2)
+            status = appendLoop(*helper, arguments.first(), arguments.mid(1));
+        else if (command == QLatin1String("append-once") && arguments.size() == 3)
+            status = appendOnce(*helper, arguments.at(0), arguments.at(1), arguments.at(2).toInt());
         else if (command == QLatin1String("new-route") && arguments.size() == 2)
             status = newRoute(*helper, arguments.at(0), arguments.at(1));
         if (status != 2)
-            say(QStringLiteral("done %1").arg(helper->workflow.CurrentREG));
+            say(QStringLiteral("done %1").arg(helper->workflow.currentREG()));
     }
     return status;
 }

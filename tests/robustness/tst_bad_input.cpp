@@ -2,7 +2,7 @@
 // characters, characters outside Windows-1252, and summit names that look like SQL patterns. The
 // take-over reads them by its rules, over a real SQLite logbook, and nothing crashes.
 
-#include "import/WorkflowFixture.h"
+#include "ImportFixture.h"
 
 #include "import/FailureGuard.h"
 #include "import/Windows1252.h"
@@ -41,7 +41,7 @@ class TestBadInput : public QObject
 private slots:
     void init()
     {
-        fx = std::make_unique<WorkflowFixture>();
+        fx = std::make_unique<ImportFixture>();
         fx->logbook.addSummit(QStringLiteral("Falkenturm"), Summit, QStringLiteral("SSRA"));
         fx->logbook.addRoute(Route, QStringLiteral("Südwand"), Summit, stamp(0) + QStringLiteral(" Anna\r\nalt\r\n"));
     }
@@ -62,7 +62,7 @@ private slots:
 
         workflow.BitBtn1Click();
 
-        QCOMPARE(workflow.CurrentREG, Route);
+        QCOMPARE(workflow.currentREG(), Route);
         QCOMPARE(fx->displays.memo2.lines(), comments);
         QCOMPARE(fx->displays.messageTexts(),
                  QStringList{QStringLiteral("Letzte Steigheft Eintragung von %1\r%2 neue Eintragungen gefunden")
@@ -128,7 +128,7 @@ private slots:
         runGuarded(fx->displays, [&] { workflow.BitBtn1Click(); });
 
         QCOMPARE(fx->displays.messageTexts(), messages);
-        QCOMPARE(workflow.CurrentREG, result);
+        QCOMPARE(workflow.currentREG(), result);
         QCOMPARE(fx->displays.labelWeg.text(), labelWeg);
         QCOMPARE(fx->displays.labelGipfel.text(), labelGipfel);
         QCOMPARE(fx->displays.memo2.lines(), comments);
@@ -175,7 +175,7 @@ private slots:
 
         QCOMPARE(fx->displays.messageTexts(), messages);
         QCOMPARE(fx->displays.memo2.lines(), memo2);
-        for (const QString &line : std::as_const(workflow.PageLines))
+        for (const QString &line : std::as_const(workflow.pageLines()))
             QVERIFY(!line.contains(QChar(0)));
     }
 
@@ -205,7 +205,7 @@ private slots:
             const QString text = pageText(raw + QStringLiteral(" [VIIa]"), raw + QStringLiteral(", ") + raw, comments);
             // One fixture at a time: each points the engine configuration at its own logbook.
             fx.reset();
-            fx = std::make_unique<WorkflowFixture>();
+            fx = std::make_unique<ImportFixture>();
             fx->logbook.addSummit(converted, Summit, QStringLiteral("SSRA"));
             fx->logbook.addRoute(Route, converted, Summit, stamp(0) + QStringLiteral(" Anna\r\n"));
             fx->page.texts = {convert ? Windows1252::fromUnicode(text) : text};
@@ -215,7 +215,7 @@ private slots:
 
             QCOMPARE(fx->displays.messages.size(), 1);
             if (convert) {
-                QCOMPARE(workflow.CurrentREG, Route);
+                QCOMPARE(workflow.currentREG(), Route);
                 QCOMPARE(fx->displays.labelWeg.text(), converted);
                 QCOMPARE(fx->displays.messages.first().text,
                          QStringLiteral("Letzte Steigheft Eintragung von %1\r2 neue Eintragungen gefunden").arg(stamp(0)));
@@ -261,8 +261,8 @@ private slots:
 
         runGuarded(fx->displays, [&] { workflow.BitBtn1Click(); });
 
-        QCOMPARE(workflow.CurrentRGGNr, found);
-        QCOMPARE(workflow.CurrentREG, found.isEmpty() ? NotFoundMarker : QString());
+        QCOMPARE(workflow.currentRGGNr(), found);
+        QCOMPARE(workflow.currentREG(), found.isEmpty() ? NotFoundMarker : QString());
     }
 
     // Summits with a number or nothing for a name, as another program may have stored them.
@@ -275,12 +275,12 @@ private slots:
                                          std::pair{QStringLiteral(", Rathener Gebiet"), QStringLiteral("SSRA124")}}) {
             fx->page.texts = {pageText(QStringLiteral("Weg [I]"), place, {})};
             runGuarded(fx->displays, [&] { workflow.BitBtn1Click(); });
-            QCOMPARE(workflow.CurrentRGGNr, key);
+            QCOMPARE(workflow.currentRGGNr(), key);
         }
     }
 
 private:
-    std::unique_ptr<WorkflowFixture> fx;
+    std::unique_ptr<ImportFixture> fx;
 };
 
 QTEST_GUILESS_MAIN(TestBadInput)

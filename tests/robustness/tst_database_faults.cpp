@@ -3,7 +3,7 @@
 // same new key. Real SQLite files; the other program is a real process (fault_helper).
 
 #include "FaultChunks.h"
-#include "import/WorkflowFixture.h"
+#include "ImportFixture.h"
 
 #include "import/FailureGuard.h"
 
@@ -154,7 +154,7 @@ class TestDatabaseFaults : public QObject
 private slots:
     void init()
     {
-        fx = std::make_unique<WorkflowFixture>();
+        fx = std::make_unique<ImportFixture>();
         fx->logbook.addSummit(QStringLiteral("Falkenturm"), Summit, QStringLiteral("SSRA"));
         fx->logbook.addRoute(Routes.at(0), QStringLiteral("Südwand"), Summit, StoredTipp);
         fx->logbook.addRoute(Routes.at(1), QStringLiteral("Nordkante"), Summit, StoredTipp);
@@ -199,13 +199,18 @@ private slots:
             QCOMPARE(fx->displays.messages.first().kind, MessageKind::ErrorReport);
             QVERIFY2(fx->displays.messages.first().text.contains(QStringLiteral("gesperrt")),
                      qPrintable(fx->displays.messages.first().text));
-            QCOMPARE(fx->wege->state(), TableObject::State::Browse);
             QVERIFY(fx->displays.isEnabled(Control::SpeedButton2));
             if (newRoute)
-                QVERIFY(workflow.CurrentREG.isEmpty());
+                QVERIFY(workflow.currentREG().isEmpty());
             other.exec(QStringLiteral("ROLLBACK"));
         }
         QCOMPARE(fileHash(fx->logbook.path()), before);
+        // The failed save left no change pending: another writer gets the file at once.
+        {
+            OtherConnection next(fx->logbook.path());
+            next.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            next.exec(QStringLiteral("ROLLBACK"));
+        }
 
         fx->displays.messages.clear();
         runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
@@ -253,7 +258,7 @@ private slots:
                     ::_exit(3);
             });
         }
-        helper.start({QStringLiteral("append-once"), Routes.at(0), QStringLiteral("5000")});
+        helper.start({QStringLiteral("append-once"), Place, Routes.at(0), QStringLiteral("5000")});
         const QStringList lines = helper.finish();
         QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
@@ -281,7 +286,7 @@ private slots:
             if (::setrlimit(RLIMIT_FSIZE, &size) != 0)
                 ::_exit(3);
         });
-        full.start({QStringLiteral("append-once"), Routes.at(0), QStringLiteral("2000000")});
+        full.start({QStringLiteral("append-once"), Place, Routes.at(0), QStringLiteral("2000000")});
         const QStringList lines = full.finish();
         QCOMPARE(full.process().exitCode(), 0);
         QVERIFY2(linesStartingWith(lines, QStringLiteral("stored")).isEmpty(), qPrintable(lines.join(u'\n')));
@@ -296,7 +301,7 @@ private slots:
         QCOMPARE(fx->logbook.tipp(Routes.at(0)), StoredTipp);
 
         Helper roomy;
-        roomy.start({QStringLiteral("append-once"), Routes.at(0), QStringLiteral("2000000")});
+        roomy.start({QStringLiteral("append-once"), Place, Routes.at(0), QStringLiteral("2000000")});
         QCOMPARE(linesStartingWith(roomy.finish(), QStringLiteral("stored")), QStringList{"stored " + Routes.at(0)});
         QVERIFY(fx->logbook.tipp(Routes.at(0)).size() > 2000000);
     }
@@ -314,7 +319,7 @@ private slots:
     {
         QFETCH(int, killAfter);
         Helper helper;
-        helper.start(QStringList{QStringLiteral("append-loop")} + Routes);
+        helper.start(QStringList{QStringLiteral("append-loop"), Place} + Routes);
         QVERIFY2(!helper.waitForLine(QStringLiteral("saved %1").arg(killAfter)).isEmpty(),
                  qPrintable(helper.lines().join(u'\n')));
         helper.process().kill();
@@ -347,8 +352,9 @@ private slots:
             QCOMPARE(perRoute.at(r), (total - r + int(Routes.size()) - 1) / int(Routes.size()));
     }
 
-    // Two programs save a new route at the same summit at once: both are handed the same key, one
-    // row is stored, the other save is refused with the duplicate key, and no row is overwritten.
+    // Two programs save a new route at the same summit at once: both are handed the same key, the
+    // first save stores it, the other finds it taken and stores its route under the next key; no
+    // row is overwritten.
     void twoProcessesStoreTheSameNewKey()
     {
         const QStringList rowsBefore = {fx->logbook.tipp(Routes.at(0)), fx->logbook.tipp(Routes.at(1)),
@@ -365,27 +371,31 @@ private slots:
         const QStringList westLines = west.finish();
         const QStringList eastLines = east.finish();
 
-        const QStringList stored = linesStartingWith(westLines, QStringLiteral("stored"))
-                                   + linesStartingWith(eastLines, QStringLiteral("stored"));
-        QCOMPARE(stored, QStringList{QStringLiteral("stored SSRA001004")});
-        const bool westWon = !linesStartingWith(westLines, QStringLiteral("stored")).isEmpty();
-        const QStringList loser = westWon ? eastLines : westLines;
-        const QStringList refusals = linesStartingWith(loser, QStringLiteral("message ErrorReport"));
-        QCOMPARE(refusals.size(), 1);
-        QVERIFY2(refusals.first().contains(QStringLiteral("schon vergeben")), qPrintable(refusals.first()));
-        QCOMPARE(linesStartingWith(loser, QStringLiteral("done")), QStringList{QStringLiteral("done ")});
+        const QStringList westStored = linesStartingWith(westLines, QStringLiteral("stored"));
+        const QStringList eastStored = linesStartingWith(eastLines, QStringLiteral("stored"));
+        QCOMPARE(westStored.size(), 1);
+        QCOMPARE(eastStored.size(), 1);
+        const bool westWon = westStored.first() == QStringLiteral("stored SSRA001004");
+        QCOMPARE((westWon ? eastStored : westStored).first(), QStringLiteral("stored SSRA001005"));
+        QVERIFY2(linesStartingWith(westLines + eastLines, QStringLiteral("message Error")).isEmpty(),
+                 qPrintable((westLines + eastLines).join(u'\n')));
 
-        QCOMPARE(fx->logbook.routeKeys(), Routes + QStringList{QStringLiteral("SSRA001004")});
-        const QVariantMap row = fx->logbook.route(QStringLiteral("SSRA001004"));
-        const QString winner = westWon ? QStringLiteral("Westriß") : QStringLiteral("Ostkante");
-        QCOMPARE(row.value(QStringLiteral("Weg")).toString(), winner);
-        QCOMPARE(row.value(QStringLiteral("Tipp")).toString(), QStringLiteral("01.01.2031 12:00 %1\r\n").arg(westWon ? "Westriß [VI]" : "Ostkante [V]"));
+        const QStringList newKeys{QStringLiteral("SSRA001004"), QStringLiteral("SSRA001005")};
+        QCOMPARE(fx->logbook.routeKeys(), Routes + newKeys);
+        const QList<std::pair<QString, QString>> expected{{QStringLiteral("Westriß"), QStringLiteral("Westriß [VI]")},
+                                                          {QStringLiteral("Ostkante"), QStringLiteral("Ostkante [V]")}};
+        for (int k = 0; k < 2; ++k) {
+            const bool first = (k == 0) == westWon;
+            const QVariantMap row = fx->logbook.route(first ? QStringLiteral("SSRA001004") : QStringLiteral("SSRA001005"));
+            QCOMPARE(row.value(QStringLiteral("Weg")).toString(), expected.at(k).first);
+            QCOMPARE(row.value(QStringLiteral("Tipp")).toString(), QStringLiteral("01.01.2031 12:00 %1\r\n").arg(expected.at(k).second));
+        }
         QCOMPARE((QStringList{fx->logbook.tipp(Routes.at(0)), fx->logbook.tipp(Routes.at(1)), fx->logbook.tipp(Routes.at(2))}),
                  rowsBefore);
     }
 
 private:
-    std::unique_ptr<WorkflowFixture> fx;
+    std::unique_ptr<ImportFixture> fx;
 };
 
 QTEST_GUILESS_MAIN(TestDatabaseFaults)

@@ -81,7 +81,7 @@ void TestHttpServer::answer(QTcpSocket *socket)
     socket->disconnectFromHost();
 }
 
-QStringList RoutePage::lines() const
+QStringList SitePage::lines() const
 {
     QStringList result{
         QStringLiteral("%1 [%2]").arg(name, grade),
@@ -97,7 +97,7 @@ QStringList RoutePage::lines() const
     return result;
 }
 
-QByteArray RoutePage::html() const
+QByteArray SitePage::html() const
 {
     QString body;
     for (const QString &line : lines()) {
@@ -112,7 +112,7 @@ QByteArray RoutePage::html() const
 TestSite::TestSite()
 {
     m_server.setPage(QStringLiteral("/wege/"), startPageHtml(startPageLinks()));
-    for (const RoutePage &route : {talweg(), nordwand(), alterWeg()})
+    for (const SitePage &route : {talweg(), nordwand(), alterWeg()})
         addRoutePage(route);
 }
 
@@ -121,14 +121,14 @@ bool TestSite::start()
     return m_server.listen();
 }
 
-void TestSite::addRoutePage(const RoutePage &page)
+void TestSite::addRoutePage(const SitePage &page)
 {
     m_server.setPage(page.path, page.html());
 }
 
-RoutePage TestSite::talweg()
+SitePage TestSite::talweg()
 {
-    return RoutePage{
+    return SitePage{
         QStringLiteral("/wege/weg/101"),
         QStringLiteral("Talweg"),
         QStringLiteral("VIIb"),
@@ -143,9 +143,9 @@ RoutePage TestSite::talweg()
     };
 }
 
-RoutePage TestSite::nordwand()
+SitePage TestSite::nordwand()
 {
-    return RoutePage{
+    return SitePage{
         QStringLiteral("/wege/weg/102"),
         QStringLiteral("Nordwand"),
         QStringLiteral("V"),
@@ -154,9 +154,9 @@ RoutePage TestSite::nordwand()
     };
 }
 
-RoutePage TestSite::alterWeg()
+SitePage TestSite::alterWeg()
 {
-    return RoutePage{
+    return SitePage{
         QStringLiteral("/wege/weg/103"),
         QStringLiteral("AW"),
         QStringLiteral("III"),

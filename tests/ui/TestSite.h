@@ -41,7 +41,7 @@ struct RouteComment
 
 // A route page of the website, in the line layout its body text has: route name and grade, a
 // line, "Summit, Area", a line, the comments, the line that invites a new comment, the rest.
-struct RoutePage
+struct SitePage
 {
     QString path;
     QString name;
@@ -79,12 +79,12 @@ public:
     QUrl url(const QString &path) const { return m_server.url(path); }
 
     // Adds or replaces a route page.
-    void addRoutePage(const RoutePage &page);
+    void addRoutePage(const SitePage &page);
 
     // The pages the site starts with.
-    static RoutePage talweg();     // "Talweg [VIIb]" on "Mönch, Rathener Gebiet"; umlauts, ß, €, emoji
-    static RoutePage nordwand();   // "Nordwand [V]" on a two-part summit of the "Wehlener Gebiet"
-    static RoutePage alterWeg();   // "AW [III]" on "Lokomotive, Esse, Rathener Gebiet"
+    static SitePage talweg();     // "Talweg [VIIb]" on "Mönch, Rathener Gebiet"; umlauts, ß, €, emoji
+    static SitePage nordwand();   // "Nordwand [V]" on a two-part summit of the "Wehlener Gebiet"
+    static SitePage alterWeg();   // "AW [III]" on "Lokomotive, Esse, Rathener Gebiet"
     static QList<StartPageLink> startPageLinks();
 
     static QByteArray startPageHtml(const QList<StartPageLink> &links);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ApplicationStart.h"
+#include "app/ProgramStart.h"
 #include "ui/MessageBoxes.h"
 
 #include <QAbstractButton>

@@ -3,6 +3,7 @@
 #include "UiTestSupport.h"
 
 #include "import/Windows1252.h"
+#include "ui/PageTextReader.h"
 #include "ui/TForm1.h"
 
 #include <QPushButton>
@@ -66,7 +67,8 @@ private:
     TestSite m_site;
     std::unique_ptr<LogbookFixture> m_logbook;
     std::unique_ptr<MessageRecorder> m_messages;
-    std::unique_ptr<TForm1> m_window;
+    std::unique_ptr<Program> m_program;
+    TForm1 *m_window = nullptr;
 };
 
 void TestBrowsers::initTestCase()
@@ -79,15 +81,17 @@ void TestBrowsers::initTestCase()
     m_logbook->addRoute(TalwegKey, QStringLiteral("Talweg"), SummitKey,
                         QStringLiteral("03.05.2021 18:22 Jürgen Groß\r\nSchöne Kletterei, der Riß ist etwas brüchig.\r\n"));
     m_messages = std::make_unique<MessageRecorder>();
-    m_window = std::make_unique<TForm1>();
+    m_program = std::make_unique<Program>(m_logbook->open());
+    m_window = &m_program->window();
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QVERIFY(m_messages->messages.isEmpty());
 }
 
 void TestBrowsers::cleanupTestCase()
 {
-    m_window.reset();
+    m_program.reset();
+    m_window = nullptr;
     m_messages.reset();
     m_logbook.reset();
     qunsetenv("ZACKENWELT_START_URL");
@@ -136,18 +140,21 @@ void TestBrowsers::openInLowerBrowser(const QString &linkId, const QString &path
     QVERIFY(waitForPage(lower(), loads, m_site.url(path)));
 }
 
-// An import state that a reset would clear.
+// An import state that a reset would clear: the Talweg page taken over in the lower browser.
 void TestBrowsers::markImportState()
 {
-    ImportWorkflow &workflow = m_window->workflow();
-    workflow.CurrentREG = TalwegKey;
-    workflow.CurrentRGGNr = SummitKey;
+    openInLowerBrowser(QStringLiteral("talweg-new-window"), TestSite::talweg().path);
+    QTRY_VERIFY(m_window->displays().LabelWeg().text().isEmpty());
+    QTest::mouseClick(control("BitBtn1"), Qt::LeftButton);
+    QCOMPARE(m_window->workflow().currentREG(), TalwegKey);
+    QCOMPARE(m_window->workflow().currentRGGNr(), SummitKey);
     ImportDisplays &displays = m_window->displays();
-    displays.LabelWeg().setText(QStringLiteral("Talweg"));
-    displays.LabelREG().setText(TalwegKey);
-    displays.Memo3().appendLine(QStringLiteral("12.06.2022 09:05 Anna Weiß"));
-    displays.setEnabled(Control::SpeedButton2, true);
+    QCOMPARE(displays.LabelWeg().text(), QStringLiteral("Talweg"));
+    QCOMPARE(displays.LabelREG().text(), TalwegKey);
+    QVERIFY(!displays.Memo3().text().isEmpty());
+    QVERIFY(displays.isEnabled(Control::SpeedButton2));
     displays.setVisible(Control::CheckBox1, true);
+    m_messages->messages.clear();
 }
 
 void TestBrowsers::connectEnablesTakeOverBeforeThePageArrives()
@@ -182,12 +189,12 @@ void TestBrowsers::newWindowLandsInTheLowerBrowserAndResetsTheImport()
     const int windowsBefore = int(QApplication::topLevelWidgets().size());
 
     openInLowerBrowser(linkId, path);
-    QTRY_VERIFY(m_window->workflow().CurrentREG.isEmpty());
+    QTRY_VERIFY(m_window->workflow().currentREG().isEmpty());
 
     QCOMPARE(upper()->url(), m_site.startPageUrl());
     QCOMPARE(int(QApplication::topLevelWidgets().size()), windowsBefore);
     ImportDisplays &displays = m_window->displays();
-    QVERIFY(m_window->workflow().CurrentRGGNr.isEmpty());
+    QVERIFY(m_window->workflow().currentRGGNr().isEmpty());
     QCOMPARE(displays.LabelWeg().text(), QString());
     QCOMPARE(displays.LabelREG().text(), QString());
     QCOMPARE(displays.Memo3().text(), QString());
@@ -199,16 +206,15 @@ void TestBrowsers::newWindowLandsInTheLowerBrowserAndResetsTheImport()
 
 void TestBrowsers::linkWithoutNewWindowStaysInTheUpperBrowser()
 {
-    openInLowerBrowser(QStringLiteral("nordwand-new-window"), TestSite::nordwand().path);
-    QTRY_VERIFY(m_window->displays().LabelWeg().text().isEmpty());
     markImportState();
 
     QSignalSpy loads(upper(), &QWebEngineView::loadFinished);
     clickLink(QStringLiteral("talweg-same-window"));
     QVERIFY(waitForPage(upper(), loads, m_site.url(TestSite::talweg().path)));
 
-    QCOMPARE(lower()->url(), m_site.url(TestSite::nordwand().path));
-    QCOMPARE(m_window->workflow().CurrentREG, TalwegKey);
+    QCOMPARE(lower()->url(), m_site.url(TestSite::talweg().path));
+    QVERIFY(m_messages->messages.isEmpty());
+    QCOMPARE(m_window->workflow().currentREG(), TalwegKey);
     QCOMPARE(m_window->displays().LabelWeg().text(), QStringLiteral("Talweg"));
     QVERIFY(m_window->displays().isEnabled(Control::SpeedButton2));
 }
@@ -216,24 +222,24 @@ void TestBrowsers::linkWithoutNewWindowStaysInTheUpperBrowser()
 void TestBrowsers::takeOverReadsTheLowerBrowsersBodyText()
 {
     openInLowerBrowser(QStringLiteral("talweg-new-window"), TestSite::talweg().path);
-    QTRY_VERIFY(m_window->workflow().CurrentREG.isEmpty());
+    QTRY_VERIFY(m_window->workflow().currentREG().isEmpty());
     m_messages->messages.clear();
 
     QTest::mouseClick(control("BitBtn1"), Qt::LeftButton);
 
-    const RoutePage page = TestSite::talweg();
+    const SitePage page = TestSite::talweg();
     ImportWorkflow &workflow = m_window->workflow();
-    QCOMPARE(workflow.PageLines, inCodePage(page.lines()));
-    QVERIFY(workflow.PageLines.last().contains(QStringLiteral("Impressum · Datenschutz")));
-    QVERIFY(workflow.PageLines.at(6).contains(QStringLiteral("Ösen für 5 €")));
-    QVERIFY(workflow.PageLines.at(8).contains(QStringLiteral("Emoji ? und Zeichen ? außerhalb")));
+    QCOMPARE(workflow.pageLines(), inCodePage(page.lines()));
+    QVERIFY(workflow.pageLines().last().contains(QStringLiteral("Impressum · Datenschutz")));
+    QVERIFY(workflow.pageLines().at(6).contains(QStringLiteral("Ösen für 5 €")));
+    QVERIFY(workflow.pageLines().at(8).contains(QStringLiteral("Emoji ? und Zeichen ? außerhalb")));
 
     ImportDisplays &displays = m_window->displays();
     QCOMPARE(displays.LabelWeg().text(), QStringLiteral("Talweg"));
     QCOMPARE(displays.LabelGrad().text(), QStringLiteral("VIIb"));
     QCOMPARE(displays.LabelGipfel().text(), QStringLiteral("Mönch"));
     QCOMPARE(displays.LabelGebiet().text(), QStringLiteral("Rathen"));
-    QCOMPARE(workflow.CurrentREG, TalwegKey);
+    QCOMPARE(workflow.currentREG(), TalwegKey);
     // The stored comments end with the first comment of the page; the second one is new.
     QCOMPARE(displays.Memo3().lines(), inCodePage(QStringList{page.comments.at(1).header} + page.comments.at(1).text));
     QVERIFY(displays.isEnabled(Control::SpeedButton2));
@@ -243,7 +249,7 @@ void TestBrowsers::takeOverReadsTheLowerBrowsersBodyText()
 
 void TestBrowsers::elementTextsReadsEveryElementOfTheTag_data()
 {
-    const RoutePage page = TestSite::talweg();
+    const SitePage page = TestSite::talweg();
     const QStringList lines = inCodePage(page.lines());
     QStringList divs = lines;
     // html, head, meta, title, body, one div per line and the link in the line before the last.
@@ -272,7 +278,7 @@ void TestBrowsers::elementTextsReadsEveryElementOfTheTag()
     if (lower()->url() != m_site.url(TestSite::talweg().path))
         openInLowerBrowser(QStringLiteral("talweg-new-window"), TestSite::talweg().path);
 
-    const QStringList read = m_window->ElementTexts(*lower(), tag);
+    const QStringList read = PageTextReader::elementTexts(*lower(), tag, QStringLiteral("unteren Browser"));
     if (tag == QStringLiteral("all")) {
         // The head's elements render nothing; only their order and count are compared there.
         QCOMPARE(read.size(), texts.size());
@@ -311,7 +317,7 @@ void TestBrowsers::readingEndsInOrderWhenThePageGoesAway()
         }
     });
     try {
-        m_window->ElementTexts(*browser, QStringLiteral("body"));
+        PageTextReader::elementTexts(*browser, QStringLiteral("body"), QStringLiteral("Browser"));
         QFAIL("the reading gave a result for a page that went away");
     } catch (const Failure &failure) {
         QCOMPARE(failure.message(), message);

@@ -3,6 +3,7 @@
 
 #include "logbook/EngineConfig.h"
 #include "logbook/LogbookSchema.h"
+#include "logbook/SqliteLogbook.h"
 #include "ui/TForm1.h"
 
 #include <QDir>
@@ -39,7 +40,8 @@ private:
     TestHttpServer m_server;
     QTemporaryDir m_dir;
     std::unique_ptr<MessageRecorder> m_messages;
-    std::unique_ptr<TForm1> m_window;
+    std::unique_ptr<Program> m_program;
+    TForm1 *m_window = nullptr;
 };
 
 void TestDemoSite::initTestCase()
@@ -61,9 +63,10 @@ void TestDemoSite::initTestCase()
     EngineConfig::registerAlias(QStringLiteral("HEFTBASIS"), QStringLiteral("sqlite"), logbook);
 
     m_messages = std::make_unique<MessageRecorder>();
-    m_window = std::make_unique<TForm1>();
+    m_program = std::make_unique<Program>(std::make_unique<SqliteLogbook>(logbook));
+    m_window = &m_program->window();
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QVERIFY(m_messages->messages.isEmpty());
 
     auto *upper = control<QWebEngineView>("WebBrowser1");
@@ -74,7 +77,8 @@ void TestDemoSite::initTestCase()
 
 void TestDemoSite::cleanupTestCase()
 {
-    m_window.reset();
+    m_program.reset();
+    m_window = nullptr;
     m_messages.reset();
     qunsetenv("ZACKENWELT_START_URL");
     qunsetenv("LOGBOOK_ENGINE_CONFIG");
@@ -123,7 +127,7 @@ void TestDemoSite::pagesFitTheDemoLogbook()
     QTest::mouseClick(control("BitBtn1"), Qt::LeftButton);
 
     QCOMPARE(m_messages->texts(), messages);
-    QCOMPARE(m_window->workflow().CurrentREG, currentREG);
+    QCOMPARE(m_window->workflow().currentREG(), currentREG);
     QCOMPARE(control<QLabel>("LabelWeg")->text(), labelWeg);
 }
 

@@ -54,8 +54,8 @@ private:
     TestSite m_site;
     std::unique_ptr<LogbookFixture> m_logbook;
     std::unique_ptr<MessageRecorder> m_messages;
-    std::unique_ptr<TForm1> m_window;
-    std::unique_ptr<TOKRightDlgGRD> m_dialog;
+    std::unique_ptr<Program> m_program;
+    TForm1 *m_window = nullptr;
 };
 
 void TestEndToEnd::initTestCase()
@@ -73,11 +73,11 @@ void TestEndToEnd::initTestCase()
                         QStringLiteral("01.01.2019 10:00 Alt\r\nalt\r\n"));
 
     m_messages = std::make_unique<MessageRecorder>();
-    m_window = std::make_unique<TForm1>();
-    m_dialog = std::make_unique<TOKRightDlgGRD>(m_window.get());
-    m_window->setGradeInput(*m_dialog);
+    m_program = std::make_unique<Program>(m_logbook->open());
+    m_window = &m_program->window();
+    m_program->buildGradeDialog();
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QVERIFY(m_messages->messages.isEmpty());
 
     auto *upper = control<QWebEngineView>("WebBrowser1");
@@ -90,8 +90,8 @@ void TestEndToEnd::initTestCase()
 void TestEndToEnd::cleanupTestCase()
 {
     TOKRightDlgGRD::setTestAnswer({});
-    m_dialog.reset();
-    m_window.reset();
+    m_program.reset();
+    m_window = nullptr;
     m_messages.reset();
     m_logbook.reset();
     qunsetenv("ZACKENWELT_START_URL");
@@ -164,7 +164,7 @@ void TestEndToEnd::storesAPageThatMatchesNoRouteAsANewRoute()
 
     m_messages->messages.clear();
     clickCandidate(QStringLiteral("Südriss"));
-    QCOMPARE(m_window->workflow().CurrentREG, WehlturmKey + "004");
+    QCOMPARE(m_window->workflow().currentREG(), WehlturmKey + "004");
     QVERIFY(!newRouteBox->isChecked());
     QCOMPARE(m_messages->texts(),
              QStringList{shown("Letzte Steigheft Eintragung von 01.01.2019 10:00\r1 neue Eintragungen gefunden")});
@@ -172,7 +172,7 @@ void TestEndToEnd::storesAPageThatMatchesNoRouteAsANewRoute()
     m_messages->messages.clear();
     QTest::mouseClick(newRouteBox, Qt::LeftButton);
     QVERIFY(newRouteBox->isChecked());
-    QVERIFY(m_window->workflow().CurrentREG.isEmpty());
+    QVERIFY(m_window->workflow().currentREG().isEmpty());
     QCOMPARE(m_messages->texts(), QStringList{newRoute});
 
     // The dialog is closed with "Abbrechen" after choosing: the route is stored all the same.
@@ -198,16 +198,16 @@ void TestEndToEnd::storesAPageThatMatchesNoRouteAsANewRoute()
     QCOMPARE(row.value("GRDoU").toString(), QString());
     QCOMPARE(row.value("GRDSprung").toString(), QStringLiteral("2"));
     QCOMPARE(row.value("Tipp").toString(), QStringLiteral("24.08.2020 20:15 Bergfreund\r\nFeucht nach Regen.\r\n"));
-    QCOMPARE(m_window->workflow().CurrentREG, WehlturmKey + "005");
+    QCOMPARE(m_window->workflow().currentREG(), WehlturmKey + "005");
     QVERIFY(!control("SpeedButton2")->isEnabled());
-    QVERIFY(!m_dialog->grade());
+    QVERIFY(!m_program->gradeDialog()->grade());
     QCOMPARE(m_logbook->tipp(WehlturmKey + "004"), QStringLiteral("01.01.2019 10:00 Alt\r\nalt\r\n"));
 
     // The same page again: the route is known now and nothing is new.
     takeOver();
     QCOMPARE(m_messages->texts(),
              QStringList{shown("Letzte Steigheft Eintragung von 24.08.2020 20:15\r0 neue Eintragungen gefunden")});
-    QCOMPARE(m_window->workflow().CurrentREG, WehlturmKey + "005");
+    QCOMPARE(m_window->workflow().currentREG(), WehlturmKey + "005");
     QVERIFY(!newRouteBox->isVisible());
 }
 

@@ -1,4 +1,3 @@
-#include "LogbookFixture.h"
 #include "UiTestSupport.h"
 
 #include "ui/TOKRightDlgGRD.h"
@@ -7,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -30,7 +28,6 @@ private slots:
     void eitherWayOfClosingKeepsTheInputs_data();
     void eitherWayOfClosingKeepsTheInputs();
     void resetEmptiesEveryInput();
-    void failsToBuildWithoutTheGradeTable();
 
 private:
     template<typename Widget = QWidget>
@@ -39,25 +36,19 @@ private:
         return findControl<Widget>(*m_dialog, name);
     }
 
-    std::unique_ptr<LogbookFixture> m_logbook;
     std::unique_ptr<TOKRightDlgGRD> m_dialog;
 };
 
 void TestGradeDialog::init()
 {
-    m_logbook = std::make_unique<LogbookFixture>();
-    // A grade table out of the usual order shows that the boxes keep the table's order.
-    m_logbook->exec(QStringLiteral("DELETE FROM grade"));
-    for (const char *grade : {"VIIc", "I", "VIIa", "Xa"})
-        m_logbook->exec(QStringLiteral("INSERT INTO grade (GRD) VALUES (?)"), {QString::fromLatin1(grade)});
-    m_dialog = std::make_unique<TOKRightDlgGRD>();
+    // A grade list out of the usual order shows that the boxes keep the list's order.
+    m_dialog = std::make_unique<TOKRightDlgGRD>(QStringList{"VIIc", "I", "VIIa", "Xa"});
 }
 
 void TestGradeDialog::cleanup()
 {
     TOKRightDlgGRD::setTestAnswer({});
     m_dialog.reset();
-    m_logbook.reset();
 }
 
 void TestGradeDialog::hasItsFixedLayout_data()
@@ -223,18 +214,6 @@ void TestGradeDialog::resetEmptiesEveryInput()
     QCOMPARE(m_dialog->redPointGrade(), std::nullopt);
     QCOMPARE(m_dialog->jumpGrade(), QString());
     QCOMPARE(control<QLineEdit>("Edit_GrdO")->text(), QString());
-}
-
-void TestGradeDialog::failsToBuildWithoutTheGradeTable()
-{
-    m_dialog.reset();
-    m_logbook->exec(QStringLiteral("DROP TABLE grade"));
-    try {
-        TOKRightDlgGRD dialog;
-        QFAIL("the dialog was built without its grade table");
-    } catch (const Failure &failure) {
-        QVERIFY(!failure.message().isEmpty());
-    }
 }
 
 ZW_UI_TEST_MAIN(TestGradeDialog)

@@ -1,7 +1,9 @@
 #include "LogbookFixture.h"
+#include "TestSite.h"
 #include "UiTestSupport.h"
 
 #include "import/MemoText.h"
+#include "logbook/EngineConfig.h"
 #include "ui/TForm1.h"
 
 #include <QCheckBox>
@@ -68,6 +70,8 @@ private slots:
     void takeOverWithoutPageEndsInTheErrorReport();
     void connectWithUnusableStartAddressReportsIt();
 
+    void runStaysOnTheLogbookTheAliasNamedAtStart();
+
     void memoKeepsHardLinesAsTheWorkflowCountsThem_data();
     void memoKeepsHardLinesAsTheWorkflowCountsThem();
 
@@ -79,11 +83,13 @@ private:
     }
     void showWindow();
     void fillCandidates();
+    void clickCandidate(const QString &name);
     void dragSplitterHandle(int toY, bool release);
 
     std::unique_ptr<LogbookFixture> m_logbook;
     std::unique_ptr<MessageRecorder> m_messages;
-    std::unique_ptr<TForm1> m_window;
+    std::unique_ptr<Program> m_program;
+    TForm1 *m_window = nullptr;
 };
 
 void TestMainWindow::init()
@@ -93,12 +99,14 @@ void TestMainWindow::init()
     m_logbook->addRoute(TalwegKey, QStringLiteral("Talweg"), SummitKey);
     m_logbook->addRoute(NordwandKey, QStringLiteral("Nordwand"), SummitKey);
     m_messages = std::make_unique<MessageRecorder>();
-    m_window = std::make_unique<TForm1>();
+    m_program = std::make_unique<Program>(m_logbook->open());
+    m_window = &m_program->window();
 }
 
 void TestMainWindow::cleanup()
 {
-    m_window.reset();
+    m_program.reset();
+    m_window = nullptr;
     m_messages.reset();
     m_logbook.reset();
 }
@@ -106,7 +114,7 @@ void TestMainWindow::cleanup()
 void TestMainWindow::showWindow()
 {
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
 
 void TestMainWindow::startsInItsInitialState()
@@ -145,12 +153,12 @@ void TestMainWindow::startsInItsInitialState()
     QCOMPARE(displays.Memo1().lines(), QStringList{QStringLiteral("Memo1")});
     QCOMPARE(displays.Memo2().lines(), QStringList{QStringLiteral("Memo2")});
 
-    ImportWorkflow &workflow = m_window->workflow();
-    QVERIFY(workflow.CurrentREG.isEmpty());
-    QVERIFY(workflow.CurrentRGGNr.isEmpty());
-    QVERIFY(workflow.PageLines.isEmpty());
-    QCOMPARE(workflow.AreaNamePage[13], QStringLiteral("Hinterhermsdorfer Gebiet"));
-    QCOMPARE(workflow.AreaNameLocal[13], QStringLiteral("Hinterhermsdorf"));
+    const ImportWorkflow &workflow = m_program->workflow();
+    QVERIFY(workflow.currentREG().isEmpty());
+    QVERIFY(workflow.currentRGGNr().isEmpty());
+    QVERIFY(workflow.pageLines().isEmpty());
+    QCOMPARE(workflow.areaNameTable()[12].first, QStringLiteral("Hinterhermsdorfer Gebiet"));
+    QCOMPARE(workflow.areaNameTable()[12].second, QStringLiteral("Hinterhermsdorf"));
 
     QVERIFY(control<QWebEngineView>("WebBrowser1")->url().isEmpty());
     QVERIFY(control<QWebEngineView>("WebBrowser2")->url().isEmpty());
@@ -158,12 +166,13 @@ void TestMainWindow::startsInItsInitialState()
 
 void TestMainWindow::startsWithoutRoutesTableAfterReportingIt()
 {
-    m_window.reset();
+    m_program.reset();
+    m_window = nullptr;
     m_messages->messages.clear();
-    QTemporaryDir elsewhere;
-    qputenv("LOGBOOK_ENGINE_CONFIG", QFile::encodeName(elsewhere.filePath(QStringLiteral("aliases.ini"))));
+    m_logbook->exec(QStringLiteral("DROP TABLE wege"));
 
-    m_window = std::make_unique<TForm1>();
+    m_program = std::make_unique<Program>(m_logbook->open());
+    m_window = &m_program->window();
 
     QCOMPARE(m_messages->messages.size(), 1);
     const MessageRecorder::Message report = m_messages->messages.first();
@@ -172,8 +181,8 @@ void TestMainWindow::startsWithoutRoutesTableAfterReportingIt()
     QVERIFY(!report.text.isEmpty());
     // The rest of the creation step did not run, the window is built all the same.
     QCOMPARE(m_window->displays().Memo3().lines(), QStringList{QStringLiteral("Memo3")});
-    QVERIFY(m_window->workflow().AreaNamePage[1].isEmpty());
-    QVERIFY(m_window->workflow().PageLines.isEmpty());
+    QVERIFY(m_window->workflow().areaNameTable()[0].first.isEmpty());
+    QVERIFY(m_window->workflow().pageLines().isEmpty());
 }
 
 void TestMainWindow::panelsHaveTheirDesignSizes()
@@ -358,14 +367,36 @@ void TestMainWindow::closedUpperBrowserReopensWhenDraggedDown()
     QCOMPARE(control("Panel3")->height(), 263);
 }
 
+// Takes over a page of the summit whose route has no stored name: the summit's routes are offered
+// and "Neuer Weg" is ticked. "Alter Weg" is added to the list as a name no route has.
 void TestMainWindow::fillCandidates()
 {
-    RouteListDisplay &list = m_window->displays().CheckListBoxWege();
-    for (const char *name : {"Talweg", "Nordwand", "Alter Weg"})
-        list.addItem(QString::fromUtf8(name));
-    m_window->workflow().CurrentRGGNr = SummitKey;
-    for (Control candidateControl : {Control::CheckListBoxWege, Control::Label1, Control::Label2, Control::CheckBox1})
-        m_window->displays().setVisible(candidateControl, true);
+    SitePage page = TestSite::talweg();
+    page.name = QStringLiteral("Westgrat");
+    auto *lower = control<QWebEngineView>("WebBrowser2");
+    QSignalSpy loads(lower, &QWebEngineView::loadFinished);
+    lower->setHtml(QString::fromUtf8(page.html()), QUrl(QStringLiteral("http://127.0.0.1/wege/weg/101")));
+    QVERIFY(loads.wait(30000));
+    QVERIFY(loads.first().at(0).toBool());
+    control("BitBtn1")->setEnabled(true);
+
+    QTest::mouseClick(control("BitBtn1"), Qt::LeftButton);
+
+    QCOMPARE(m_program->workflow().currentRGGNr(), SummitKey);
+    QVERIFY(m_program->workflow().currentREG().isEmpty());
+    QVERIFY(control<QCheckBox>("CheckBox1")->isChecked());
+    m_window->displays().CheckListBoxWege().addItem(QStringLiteral("Alter Weg"));
+    m_messages->messages.clear();
+}
+
+// A click on the candidate's text, as the user chooses a stored route.
+void TestMainWindow::clickCandidate(const QString &name)
+{
+    auto *list = control<QListWidget>("CheckListBoxWege");
+    const QList<QListWidgetItem *> items = list->findItems(name, Qt::MatchExactly);
+    QCOMPARE(items.size(), 1);
+    const QRect place = list->visualItemRect(items.first());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(place.right() - 5, place.center().y()));
 }
 
 void TestMainWindow::candidateListKeepsGermanOrderWithoutCase()
@@ -416,7 +447,7 @@ void TestMainWindow::clickOnCandidateChoosesIt()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, where);
 
     QVERIFY(nordwand->isSelected());
-    QCOMPARE(m_window->workflow().CurrentREG, NordwandKey);
+    QCOMPARE(m_window->workflow().currentREG(), NordwandKey);
     QCOMPARE(m_window->displays().LabelREG().text(), NordwandKey);
     QVERIFY(!control<QCheckBox>("CheckBox1")->isChecked());
     for (int i = 0; i < list->count(); ++i)
@@ -437,7 +468,7 @@ void TestMainWindow::keyboardSelectionChoosesCandidate()
     QTest::keyClick(list, Qt::Key_Down);
 
     QCOMPARE(list->currentItem()->text(), QStringLiteral("Nordwand"));
-    QCOMPARE(m_window->workflow().CurrentREG, NordwandKey);
+    QCOMPARE(m_window->workflow().currentREG(), NordwandKey);
     QCOMPARE(list->currentItem()->checkState(), Qt::Checked);
     QCOMPARE(m_messages->messages.size(), 1);
 }
@@ -460,22 +491,26 @@ void TestMainWindow::draggingOverCandidatesChoosesTheOneReleasedOn()
     send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 
     QVERIFY(list->item(1)->isSelected());
-    QCOMPARE(m_window->workflow().CurrentREG, NordwandKey);
+    QCOMPARE(m_window->workflow().currentREG(), NordwandKey);
     QCOMPARE(m_messages->messages.size(), 1);
 }
 
 void TestMainWindow::programMadeTickRunsTheNewRouteStepOnce()
 {
     fillCandidates();
+    showWindow();
     RouteListDisplay &list = m_window->displays().CheckListBoxWege();
-    list.setTicked(1, true);
-    m_window->workflow().CurrentREG = TalwegKey;
+    clickCandidate(QStringLiteral("Talweg"));
+    QCOMPARE(m_window->workflow().currentREG(), TalwegKey);
+    QVERIFY(list.isTicked(2));
+    QVERIFY(!control<QCheckBox>("CheckBox1")->isChecked());
+    m_messages->messages.clear();
 
     m_window->workflow().setCheckBox1Ticked(true);
 
     QVERIFY(control<QCheckBox>("CheckBox1")->isChecked());
-    QVERIFY(!list.isTicked(1));
-    QVERIFY(m_window->workflow().CurrentREG.isEmpty());
+    QVERIFY(!list.isTicked(2));
+    QVERIFY(m_window->workflow().currentREG().isEmpty());
     QCOMPARE(m_messages->messages.size(), 1); // one comparison
 
     m_window->workflow().setCheckBox1Ticked(true);
@@ -487,29 +522,38 @@ void TestMainWindow::userClickOnNewRouteBoxRunsItsStepOnce()
     fillCandidates();
     showWindow();
     RouteListDisplay &list = m_window->displays().CheckListBoxWege();
-    list.setTicked(2, true);
-    m_window->workflow().CurrentREG = TalwegKey;
+    clickCandidate(QStringLiteral("Talweg"));
+    QCOMPARE(m_window->workflow().currentREG(), TalwegKey);
+    QVERIFY(list.isTicked(2));
     auto *box = control<QCheckBox>("CheckBox1");
+    QVERIFY(!box->isChecked());
+    m_messages->messages.clear();
 
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
 
     QVERIFY(box->isChecked());
     QVERIFY(!list.isTicked(2));
-    QVERIFY(m_window->workflow().CurrentREG.isEmpty());
+    QVERIFY(m_window->workflow().currentREG().isEmpty());
     QCOMPARE(m_messages->messages.size(), 1);
 
-    // Unticking runs the step, which then does nothing.
-    m_window->workflow().CurrentREG = TalwegKey;
+    // Unticking runs the step, which then does nothing: no comparison, the ticks stay.
+    list.setTicked(1, true);
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
     QVERIFY(!box->isChecked());
-    QCOMPARE(m_window->workflow().CurrentREG, TalwegKey);
+    QVERIFY(list.isTicked(1));
+    QVERIFY(m_window->workflow().currentREG().isEmpty());
+    QCOMPARE(m_window->workflow().currentRGGNr(), SummitKey);
     QCOMPARE(m_messages->messages.size(), 1);
 }
 
 void TestMainWindow::silentTickRunsNothing()
 {
-    fillCandidates();
-    m_window->displays().CheckListBoxWege().setTicked(0, true);
+    RouteListDisplay &list = m_window->displays().CheckListBoxWege();
+    for (const char *name : {"Talweg", "Nordwand", "Alter Weg"})
+        list.addItem(QString::fromUtf8(name));
+    for (Control candidateControl : {Control::CheckListBoxWege, Control::Label1, Control::Label2, Control::CheckBox1})
+        m_window->displays().setVisible(candidateControl, true);
+    list.setTicked(0, true);
 
     m_window->displays().setCheckBox1TickedSilently(true);
 
@@ -554,7 +598,7 @@ void TestMainWindow::takeOverWithoutPageEndsInTheErrorReport()
     QCOMPARE(m_messages->messages.size(), 1);
     QCOMPARE(m_messages->messages.first().caption, QStringLiteral("Zackenwelt Import"));
     QCOMPARE(m_messages->messages.first().text, QStringLiteral("Im unteren Browser ist keine Seite geöffnet."));
-    QVERIFY(m_window->workflow().PageLines.isEmpty());
+    QVERIFY(m_window->workflow().pageLines().isEmpty());
 }
 
 void TestMainWindow::connectWithUnusableStartAddressReportsIt()
@@ -570,6 +614,52 @@ void TestMainWindow::connectWithUnusableStartAddressReportsIt()
     QVERIFY(m_messages->messages.first().text.contains(QLatin1String("wege ohne Server")));
     QVERIFY(!control("BitBtn1")->isEnabled());
     QVERIFY(control<QWebEngineView>("WebBrowser1")->url().isEmpty());
+}
+
+void TestMainWindow::runStaysOnTheLogbookTheAliasNamedAtStart()
+{
+    // The second file holds the same routes but not the summit, so a read from it would not find
+    // the summit, and a write to it would change its bytes.
+    m_program.reset();
+    m_window = nullptr;
+    m_logbook->exec(QStringLiteral("DELETE FROM gipfel"));
+    QTemporaryDir elsewhere;
+    const QString secondFile = elsewhere.filePath(QStringLiteral("second.sqlite"));
+    QVERIFY(QFile::copy(m_logbook->path(), secondFile));
+    m_logbook->addSummit(QStringLiteral("Mönch"), SummitKey);
+    const QString stored = QStringLiteral("03.05.2021 18:22 Jürgen Groß\r\nSchöne Kletterei, der Riß ist etwas brüchig.\r\n");
+    m_logbook->exec(QStringLiteral("UPDATE wege SET Tipp = ? WHERE REG = ?"), {stored, TalwegKey});
+
+    m_program = std::make_unique<Program>(openLogbook(QStringLiteral("HEFTBASIS")));
+    m_window = &m_program->window();
+    m_program->buildGradeDialog();
+    EngineConfig::registerAlias(QStringLiteral("HEFTBASIS"), QStringLiteral("sqlite"), secondFile);
+    QCOMPARE(EngineConfig::lookup(QStringLiteral("HEFTBASIS")).path, secondFile);
+    QFile second(secondFile);
+    QVERIFY(second.open(QIODevice::ReadOnly));
+    const QByteArray secondBefore = second.readAll();
+    second.close();
+    showWindow();
+    QVERIFY(m_messages->messages.isEmpty());
+
+    auto *lower = control<QWebEngineView>("WebBrowser2");
+    QSignalSpy loads(lower, &QWebEngineView::loadFinished);
+    lower->setHtml(QString::fromUtf8(TestSite::talweg().html()), QUrl(QStringLiteral("http://127.0.0.1/wege/weg/101")));
+    QVERIFY(loads.wait(30000));
+    control("BitBtn1")->setEnabled(true);
+    QTest::mouseClick(control("BitBtn1"), Qt::LeftButton);
+
+    QCOMPARE(m_program->workflow().currentREG(), TalwegKey);
+    QCOMPARE(m_messages->texts(),
+             QStringList{shown("Letzte Steigheft Eintragung von 03.05.2021 18:22\r1 neue Eintragungen gefunden")});
+    QTest::mouseClick(control("SpeedButton2"), Qt::LeftButton);
+
+    QCOMPARE(m_logbook->tipp(TalwegKey),
+             stored
+                 + QStringLiteral("12.06.2022 09:05 Anna Weiß\r\n"
+                                  "Mit Emoji ? und Zeichen ? außerhalb der Codepage.\r\n"));
+    QVERIFY(second.open(QIODevice::ReadOnly));
+    QCOMPARE(second.readAll(), secondBefore);
 }
 
 void TestMainWindow::memoKeepsHardLinesAsTheWorkflowCountsThem_data()

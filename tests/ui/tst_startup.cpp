@@ -1,35 +1,52 @@
 #include "LogbookFixture.h"
+#include "UiTestSupport.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
+#include "ui/TForm1.h"
+
+#include <QEvent>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
-// Runs the built program. Its message boxes print "caption: text" to stderr and return at once.
+namespace {
+
+// Counts every time a main window is about to be shown, whichever code shows it.
+class WindowShowWatch : public QObject
+{
+public:
+    WindowShowWatch() { QCoreApplication::instance()->installEventFilter(this); }
+    ~WindowShowWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<TForm1 *>(watched))
+            ++shown;
+        return false;
+    }
+};
+
+} // namespace
+
+// The program's start-up in this process, as main() runs it, with the message boxes recorded.
 class TestStartup : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void cleanup();
+
     void failingStartEndsBeforeTheWindowIsShown_data();
     void failingStartEndsBeforeTheWindowIsShown();
-
-private:
-    static QStringList boxCaptions(const QString &stderrText);
 };
 
-QStringList TestStartup::boxCaptions(const QString &stderrText)
+void TestStartup::cleanup()
 {
-    QStringList captions;
-    for (const QString &line : stderrText.split(u'\n')) {
-        for (const QString &caption : {QStringLiteral("Zackenwelt Import"), QStringLiteral("Anwendungsfehler")}) {
-            if (line.startsWith(caption + QLatin1String(": ")))
-                captions << caption;
-        }
-    }
-    return captions;
+    qunsetenv("LOGBOOK_ENGINE_CONFIG");
 }
 
 void TestStartup::failingStartEndsBeforeTheWindowIsShown_data()
@@ -49,37 +66,35 @@ void TestStartup::failingStartEndsBeforeTheWindowIsShown()
 
     QTemporaryDir otherConfig;
     std::unique_ptr<LogbookFixture> logbook;
-    QString configPath = otherConfig.filePath(QStringLiteral("aliases.ini"));
     if (aliasDefined) {
         logbook = std::make_unique<LogbookFixture>();
         logbook->exec(QStringLiteral("DROP TABLE grade"));
-        configPath = logbook->configPath();
     } else {
+        const QString configPath = otherConfig.filePath(QStringLiteral("aliases.ini"));
         QFile config(configPath);
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write("[ANDERE]\ndriver=sqlite\npath=/nowhere/logbook.sqlite\n");
+        config.close();
+        qputenv("LOGBOOK_ENGINE_CONFIG", QFile::encodeName(configPath));
     }
 
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LOGBOOK_ENGINE_CONFIG"), configPath);
-    environment.insert(QStringLiteral("ZACKENWELT_TEST_AUTO_ANSWER"), QStringLiteral("1"));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(ZW_IMPORT_PROGRAM), QStringList());
-    QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
-    // A program that showed its window would run on until closed.
-    const bool ended = program.waitForFinished(120000);
-    if (!ended)
-        program.kill();
-    QVERIFY2(ended, "the program went on running: its window was shown");
+    MessageRecorder messages;
+    WindowShowWatch watch;
+    const int exitCode = runProgram();
 
-    const QString errors = QString::fromUtf8(program.readAllStandardError());
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 1);
-    QCOMPARE(boxCaptions(errors), expectedBoxes);
+    QCOMPARE(exitCode, 1);
+    QCOMPARE(watch.shown, 0);
+    QStringList captions;
+    for (const MessageRecorder::Message &message : messages.messages)
+        captions << message.caption;
+    QCOMPARE(captions, expectedBoxes);
     if (!aliasDefined)
-        QVERIFY2(errors.contains(QLatin1String("HEFTBASIS")), qPrintable(errors));
+        QVERIFY2(messages.messages.first().text.contains(QLatin1String("HEFTBASIS")),
+                 qPrintable(messages.messages.first().text));
+    const MessageRecorder::Message last = messages.messages.last();
+    QCOMPARE(last.icon, QMessageBox::Critical);
+    QVERIFY(!last.text.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestStartup)
+ZW_UI_TEST_MAIN(TestStartup)
 #include "tst_startup.moc"
