@@ -1,6 +1,8 @@
 #include "app/ProgramStart.h"
 
+#include "app/FirstStartHint.h"
 #include "import/FailureGuard.h"
+#include "logbook/EngineConfig.h"
 #include "logbook/OpenLogbook.h"
 #include "ui/ExitAfterShow.h"
 #include "ui/MessageBoxes.h"
@@ -60,6 +62,10 @@ int runProgram()
     std::unique_ptr<Logbook> logbook;
     try {
         logbook = openLogbook(LogbookAlias);
+    } catch (const EngineConfig::AliasNotDefined &) {
+        // Most likely the first start, from the menu: the message says what to do.
+        logbook = std::make_unique<UnavailableLogbook>(
+            firstStartHint(LogbookAlias, EngineConfig::configFilePath(), demoLogbookPath()));
     } catch (const Failure &failure) {
         // Reported by the window's start, as a routes table that cannot be opened.
         logbook = std::make_unique<UnavailableLogbook>(failure.message());

@@ -119,7 +119,7 @@ Alias lookup(const QString &alias)
     const QString configPath = configFilePath();
     const QString notDefined = QStringLiteral("Alias %1 ist nicht definiert (Konfiguration: %2)").arg(alias, configPath);
     if (!QFileInfo::exists(configPath))
-        throw EngineError(notDefined + QStringLiteral("; die Konfigurationsdatei existiert nicht"));
+        throw AliasNotDefined(notDefined + QStringLiteral("; die Konfigurationsdatei existiert nicht"));
 
     bool found = false;
     bool inSection = false;
@@ -169,7 +169,7 @@ Alias lookup(const QString &alias)
     }
 
     if (!found)
-        throw EngineError(notDefined);
+        throw AliasNotDefined(notDefined);
     if (result.driver.isEmpty())
         throw EngineError(QStringLiteral("Alias %1 nennt keinen Treiber (Konfiguration: %2)").arg(alias, configPath));
     if (isPostgres(result)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logbook/Failure.h"
+
 #include <QString>
 
 // The engine's own configuration: an INI file with one section per alias, naming a driver and a
@@ -40,7 +42,15 @@ bool isPostgres(const Alias &alias);
 
 QString configFilePath();
 
-// Throws EngineError naming what is missing: the configuration file, the alias, its driver or path
+// The configuration file does not exist, or has no section for the alias: nothing is set up yet.
+class AliasNotDefined : public EngineError
+{
+public:
+    using EngineError::EngineError;
+};
+
+// Throws EngineError naming what is missing: the configuration file or the alias (both
+// AliasNotDefined), its driver or path
 // (a server alias: its database name); and for a server alias that holds a password.
 Alias lookup(const QString &alias);
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests, the benchmark and the fuzzers need.
+# Installs every Debian package the build, the tests, the benchmark, the fuzzers and the Debian
+# package (dpkg-shlibdeps, file, and the desktop entry's and metainfo's validators) need.
 # Idempotent and non-interactive; run as root (or through sudo).
 set -euo pipefail
 
@@ -10,6 +11,7 @@ packages=(
   qt6-qpa-plugins libqt6svg6
   libbenchmark-dev libsqlite3-dev sqlite3 xauth xvfb fonts-dejavu-core
   pxlib-dev
+  dpkg-dev file desktop-file-utils appstream
   postgresql postgresql-client libpq-dev
 )
 

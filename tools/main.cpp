@@ -21,6 +21,10 @@
 
 #include <functional>
 
+#ifndef ZW_VERSION
+#error "ZW_VERSION must name the program's version"
+#endif
+
 namespace {
 
 constexpr int ExitFailure = 1;
@@ -33,6 +37,7 @@ const char *const usageText =
     "  zackenwelt-logbook register ALIAS DATEI      Alias auf ein vorhandenes Logbuch setzen (Ordner: Paradox)\n"
     "  zackenwelt-logbook has-alias ALIAS           Exit-Code 0, wenn der Alias auf ein vorhandenes Logbuch zeigt\n"
     "  zackenwelt-logbook convert VON NACH [--force] Logbuch umkopieren (Ordner: Paradox-Tabellen, Datei: SQLite)\n"
+    "  zackenwelt-logbook --help | --version        diese Hilfe oder die Version zeigen\n"
     "\n"
     "Statt einer DATEI geht ein Logbuch auf einem PostgreSQL-Server:\n"
     "  postgresql://BENUTZER@HOST:PORT/DATENBANK[?sslmode=MODUS]\n"
@@ -254,6 +259,10 @@ int run(const QStringList &commandLine)
             return convertLogbook(arguments);
         if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
             out() << usageText;
+            return EXIT_SUCCESS;
+        }
+        if (command == QLatin1String("--version") || command == QLatin1String("-V")) {
+            out() << "zackenwelt-logbook " ZW_VERSION "\n";
             return EXIT_SUCCESS;
         }
         return usage(QStringLiteral("Unbekannter Befehl: %1").arg(command));

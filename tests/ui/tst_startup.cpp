@@ -88,9 +88,12 @@ void TestStartup::failingStartEndsBeforeTheWindowIsShown()
     for (const MessageRecorder::Message &message : messages.messages)
         captions << message.caption;
     QCOMPARE(captions, expectedBoxes);
-    if (!aliasDefined)
-        QVERIFY2(messages.messages.first().text.contains(QLatin1String("HEFTBASIS")),
-                 qPrintable(messages.messages.first().text));
+    if (!aliasDefined) {
+        // Started from the menu, the message is all the user sees: it says what to do.
+        const QString first = messages.messages.first().text;
+        for (const char *part : {"HEFTBASIS", "zackenwelt-logbook register HEFTBASIS", "zackenwelt-logbook demo"})
+            QVERIFY2(first.contains(QLatin1String(part)), qPrintable(first));
+    }
     const MessageRecorder::Message last = messages.messages.last();
     QCOMPARE(last.icon, QMessageBox::Critical);
     QVERIFY(!last.text.isEmpty());

@@ -1,0 +1,46 @@
+#include "app/FirstStartHint.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace {
+
+QString shellQuoted(const QString &word)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./,+:@%=-]+$"));
+    if (plain.match(word).hasMatch())
+        return word;
+    QString quoted = word;
+    quoted.replace(u'\'', QLatin1String("'\\''"));
+    return u'\'' + quoted + u'\'';
+}
+
+} // namespace
+
+QString firstStartHint(const QString &alias, const QString &configFilePath, const QString &demoLogbookPath)
+{
+    const QString demoFile = shellQuoted(demoLogbookPath);
+    const QString demoFolder = shellQuoted(QFileInfo(demoLogbookPath).absolutePath());
+    const QString quotedAlias = shellQuoted(alias);
+    return QStringLiteral(
+               "Das Logbuch ist noch nicht eingerichtet: Der Alias %1 fehlt in der Konfiguration %2.\n"
+               "\n"
+               "Ein vorhandenes Logbuch tragen Sie in einem Terminal so ein:\n"
+               "    zackenwelt-logbook register %3 /pfad/zum/logbuch.sqlite\n"
+               "\n"
+               "Zum Ausprobieren legen Sie ein Demo-Logbuch an und tragen es ein:\n"
+               "    mkdir -p %4\n"
+               "    zackenwelt-logbook demo %5\n"
+               "    zackenwelt-logbook register %3 %5\n"
+               "\n"
+               "Danach starten Sie Zackenwelt Import neu. Die Umgebungsvariable LOGBOOK_ENGINE_CONFIG "
+               "nennt eine andere Konfigurationsdatei.")
+        .arg(alias, configFilePath, quotedAlias, demoFolder, demoFile);
+}
+
+QString demoLogbookPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/zackenwelt-import/demo-logbook.sqlite");
+}

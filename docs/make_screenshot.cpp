@@ -1,0 +1,96 @@
+// make_screenshot: the README's screenshot, made by the program's own window on the demo site.
+// It builds the program as a start does (the logbook of the alias HEFTBASIS), connects to the
+// start page (ZACKENWELT_START_URL), opens a route page in the lower browser, takes it over and
+// saves the window as a PNG. Run by scripts/screenshot.sh.
+//   make_screenshot ROUTE_PAGE_URL OUTPUT.png
+
+#include "app/ProgramStart.h"
+#include "logbook/Failure.h"
+#include "logbook/OpenLogbook.h"
+#include "ui/MessageBoxes.h"
+#include "ui/TForm1.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEngineView>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int ExitFailure = 1;
+constexpr int PageTimeoutMs = 60000;
+
+bool waitForLoad(QWebEngineView &browser, const std::function<void()> &start)
+{
+    QEventLoop loop;
+    bool loaded = false;
+    QObject::connect(&browser, &QWebEngineView::loadFinished, &loop, [&](bool ok) {
+        loaded = ok;
+        loop.quit();
+    });
+    QTimer::singleShot(PageTimeoutMs, &loop, &QEventLoop::quit);
+    start();
+    loop.exec();
+    return loaded;
+}
+
+// Gives the browsers' compositor a moment to put the last page on screen.
+void settle(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+int fail(const char *what)
+{
+    std::fprintf(stderr, "make_screenshot: %s\n", what);
+    return ExitFailure;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    if (argc != 3)
+        return fail("Aufruf: make_screenshot ROUTE_PAGE_URL OUTPUT.png");
+    nameApplication();
+    // The take-over reports its counts in a box; the picture shows the window behind it.
+    MessageBoxes::setTestHook([](QMessageBox &box) { std::printf("Meldung: %s\n", qPrintable(box.text())); });
+
+    std::unique_ptr<Program> program;
+    try {
+        program = std::make_unique<Program>(openLogbook(QStringLiteral("HEFTBASIS")));
+        program->buildGradeDialog();
+    } catch (const Failure &failure) {
+        return fail(qPrintable(failure.message()));
+    }
+    TForm1 &window = program->window();
+    window.resize(1200, 860);
+    window.show();
+
+    auto *upper = window.findChild<QWebEngineView *>(QStringLiteral("WebBrowser1"));
+    auto *connectButton = window.findChild<QAbstractButton *>(QStringLiteral("SpeedButton1"));
+    auto *takeOverButton = window.findChild<QAbstractButton *>(QStringLiteral("BitBtn1"));
+    if (!upper || !connectButton || !takeOverButton)
+        return fail("Fenster ohne WebBrowser1, SpeedButton1 oder BitBtn1");
+    if (!waitForLoad(*upper, [connectButton] { connectButton->click(); }))
+        return fail("Startseite nicht geladen");
+    QWebEngineView &lower = window.lowerBrowser();
+    const QUrl routePage(QString::fromLocal8Bit(argv[1]));
+    if (!waitForLoad(lower, [&lower, &routePage] { lower.setUrl(routePage); }))
+        return fail("Wegseite nicht geladen");
+
+    takeOverButton->click();
+    settle(1500);
+    if (!window.grab().save(QString::fromLocal8Bit(argv[2])))
+        return fail("Bild nicht gespeichert");
+    return 0;
+}

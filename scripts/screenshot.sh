@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Makes docs/screenshot.png: the program's own window, under a virtual X display, on a demo
+# logbook and the demo site (served on 127.0.0.1), after the take-over of a route page with a new
+# comment. Nothing of the user's configuration is touched.
+#   SCREENSHOT_BUILD_DIR   build directory (default: build)
+#   SCREENSHOT_PAGE        route page of demo-site/wege/ to take over (default: weg/1.html)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir="${SCREENSHOT_BUILD_DIR:-build}"
+page="${SCREENSHOT_PAGE:-weg/1.html}"
+
+bash scripts/install-deps.sh
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build_dir" -j2 --target make_screenshot zackenwelt-logbook
+
+work="$(mktemp -d)"
+server_pid=""
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export LOGBOOK_ENGINE_CONFIG="$work/aliases.ini"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+"$build_dir/zackenwelt-logbook" demo "$work/demo-logbook.sqlite" >/dev/null
+"$build_dir/zackenwelt-logbook" register HEFTBASIS "$work/demo-logbook.sqlite" >/dev/null
+
+# A free port, chosen by the system; the server is asked for a page until it answers.
+port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+python3 -m http.server "$port" --bind 127.0.0.1 --directory demo-site >"$work/server.log" 2>&1 &
+server_pid=$!
+for _ in $(seq 50); do
+  python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/wege/')" 2>/dev/null && break
+  sleep 0.2
+done
+
+export ZACKENWELT_START_URL="http://127.0.0.1:$port/wege/"
+if [ "$(id -u)" -eq 0 ]; then
+  # Chromium refuses to start as root with its sandbox on; this run turns it off for itself.
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
+mkdir -p docs
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$build_dir/make_screenshot" "http://127.0.0.1:$port/wege/$page" docs/screenshot.png
+echo "docs/screenshot.png written"
