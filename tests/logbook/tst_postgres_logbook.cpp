@@ -368,6 +368,12 @@ void TestPostgresLogbook::connectionKilledWhileIdleIsReplaced()
 
     terminateLogbookConnection();
     QCOMPARE(m_logbook->findSummit(QStringLiteral("mooskegel")), std::optional<QString>(QStringLiteral("SSBI002")));
+
+    // A save as well: its transaction had not begun when the connection died.
+    m_database->addRoute(QStringLiteral("SSBI002001"), QStringLiteral("Weg"), QStringLiteral("SSBI002"), QStringLiteral("alt"));
+    terminateLogbookConnection();
+    QVERIFY(m_logbook->appendComments(QStringLiteral("SSBI002001"), [](const QString &) { return QStringLiteral("+neu"); }));
+    QCOMPARE(m_database->tipp(QStringLiteral("SSBI002001")), QStringLiteral("alt+neu"));
 }
 
 QTEST_GUILESS_MAIN(TestPostgresLogbook)
