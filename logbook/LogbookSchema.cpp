@@ -1,15 +1,14 @@
 #include "logbook/LogbookSchema.h"
 
+#include "logbook/SqliteConnection.h"
+
 #include "logbook/Failure.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
-#include <QUuid>
 #include <QVariantList>
 
 #include <functional>
@@ -27,44 +26,6 @@ const char *const schemaStatements[] = {
     "CREATE INDEX wege_REG_RGGNr ON wege (REG_RGGNr)",
     "CREATE INDEX gipfel_REG_RG ON gipfel (REG_RG)",
     "CREATE INDEX gipfel_Gipfel ON gipfel (Gipfel)",
-};
-
-// A connection of its own to the file being built, removed again when done.
-class BuildConnection
-{
-public:
-    explicit BuildConnection(const QString &path)
-        : m_name(QStringLiteral("logbook-schema-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        database.setDatabaseName(path);
-        if (!database.open())
-            throw EngineError(QStringLiteral("Logbuch-Datei %1 kann nicht angelegt werden: %2")
-                                  .arg(path, database.lastError().text()));
-    }
-
-    ~BuildConnection()
-    {
-        QSqlDatabase::database(m_name, false).close();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-
-    BuildConnection(const BuildConnection &) = delete;
-    BuildConnection &operator=(const BuildConnection &) = delete;
-
-    void exec(const QString &statement, const QVariantList &values = {})
-    {
-        QSqlQuery query(QSqlDatabase::database(m_name, false));
-        if (!query.prepare(statement))
-            throw EngineError(query.lastError().text());
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        if (!query.exec())
-            throw EngineError(query.lastError().text());
-    }
-
-private:
-    QString m_name;
 };
 
 struct DemoSummit
@@ -157,7 +118,7 @@ QVariant textOrNull(const char *text)
 
 // Builds the logbook in a scratch file beside the target and renames it into place, so that a
 // failure leaves no half-made logbook behind.
-void buildLogbook(const QString &path, const std::function<void(BuildConnection &)> &fill)
+void buildLogbook(const QString &path, const std::function<void(SqliteConnection &)> &fill)
 {
     const QFileInfo target(path);
     if (target.exists())
@@ -173,7 +134,7 @@ void buildLogbook(const QString &path, const std::function<void(BuildConnection 
     const QString scratchPath = scratch.fileName();
 
     {
-        BuildConnection connection(scratchPath);
+        SqliteConnection connection(scratchPath);
         connection.exec(QStringLiteral("BEGIN IMMEDIATE"));
         for (const char *statement : schemaStatements)
             connection.exec(QString::fromLatin1(statement));
@@ -205,12 +166,12 @@ const QStringList &saxonGrades()
 
 void createEmpty(const QString &path)
 {
-    buildLogbook(path, [](BuildConnection &) {});
+    buildLogbook(path, [](SqliteConnection &) {});
 }
 
 void createDemo(const QString &path)
 {
-    buildLogbook(path, [](BuildConnection &connection) {
+    buildLogbook(path, [](SqliteConnection &connection) {
         for (const DemoSummit &summit : demoSummits)
             connection.exec(QStringLiteral("INSERT INTO gipfel (Gipfel, REG_RGGNr, REG_RG) VALUES (?, ?, ?)"),
                             {QString::fromUtf8(summit.name), QString::fromUtf8(summit.key),

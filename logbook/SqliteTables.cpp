@@ -1,5 +1,7 @@
 #include "logbook/SqliteTables.h"
 
+#include "logbook/SqliteConnection.h"
+
 #include "logbook/Failure.h"
 
 #include <QDate>
@@ -7,13 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryFile>
 #include <QTime>
-#include <QUuid>
 
 #include <algorithm>
 
@@ -29,41 +28,7 @@ const QStringList namedFields = {
 
 const int usualWidths[] = {10, 60, 7, 10, 10, 10, 1, 0, 60, 10};
 
-class Connection
-{
-public:
-    explicit Connection(const QString &path)
-        : m_name(QStringLiteral("sqlite-tables-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        database.setDatabaseName(path);
-        if (!database.open())
-            throw EngineError(QStringLiteral("Logbuch-Datei %1 kann nicht geöffnet werden: %2").arg(path, database.lastError().text()));
-    }
-    ~Connection()
-    {
-        QSqlDatabase::database(m_name, false).close();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
-
-    QSqlQuery exec(const QString &statement, const QVariantList &values = {})
-    {
-        QSqlQuery query(QSqlDatabase::database(m_name, false));
-        query.setForwardOnly(true);
-        if (!query.prepare(statement))
-            throw EngineError(query.lastError().text());
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        if (!query.exec())
-            throw EngineError(query.lastError().text());
-        return query;
-    }
-
-private:
-    QString m_name;
-};
+using Connection = SqliteConnection;
 
 // Identifiers come from the tables' own schema; quoted, so any field name stays one identifier.
 QString quoted(const QString &identifier)

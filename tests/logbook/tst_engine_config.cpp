@@ -1,4 +1,5 @@
 #include "LogbookFixture.h"
+#include "EngineErrors.h"
 
 #include "logbook/EngineConfig.h"
 #include "logbook/LogbookSchema.h"
@@ -9,16 +10,6 @@
 namespace {
 
 const QString Heftbasis = QStringLiteral("HEFTBASIS");
-
-QString engineErrorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const EngineError &error) {
-        return error.message().isEmpty() ? QStringLiteral("(leere Meldung)") : error.message();
-    }
-    return QString();
-}
 
 void writeFile(const QString &path, const QByteArray &content)
 {

@@ -1,4 +1,5 @@
 // The logbook on a real PostgreSQL server: the same answers as the logbook file (prefixes with
+#include "EngineErrors.h"
 // case and without wildcards, case folding with umlauts, byte-wise key order), the messages for
 // a server, login, database or table that is not there, and a connection killed mid-save.
 
@@ -13,16 +14,6 @@
 #include <memory>
 
 namespace {
-
-QString engineErrorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const EngineError &error) {
-        return error.message().isEmpty() ? QStringLiteral("(leere Meldung)") : error.message();
-    }
-    return QString();
-}
 
 // The password the test role logs in with, from the .pgpass file the cluster script wrote.
 QString testPassword()

@@ -1,4 +1,5 @@
 #include "LogbookFixture.h"
+#include "EngineErrors.h"
 
 #include "logbook/SqliteLogbook.h"
 
@@ -6,16 +7,6 @@
 #include <QtTest>
 
 namespace {
-
-QString engineErrorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const EngineError &error) {
-        return error.message().isEmpty() ? QStringLiteral("(leere Meldung)") : error.message();
-    }
-    return QString();
-}
 
 NewRouteRecord newRoute(const QString &reg, const QString &name = QStringLiteral("Neuer Weg"))
 {

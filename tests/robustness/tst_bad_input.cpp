@@ -2,7 +2,7 @@
 // characters, characters outside Windows-1252, and summit names that look like SQL patterns. The
 // take-over reads them by its rules, over a real SQLite logbook, and nothing crashes.
 
-#include "ImportFixture.h"
+#include "WorkflowFixture.h"
 
 #include "import/FailureGuard.h"
 #include "import/Windows1252.h"
@@ -41,7 +41,7 @@ class TestBadInput : public QObject
 private slots:
     void init()
     {
-        fx = std::make_unique<ImportFixture>();
+        fx = std::make_unique<WorkflowFixture>();
         fx->logbook.addSummit(QStringLiteral("Falkenturm"), Summit, QStringLiteral("SSRA"));
         fx->logbook.addRoute(Route, QStringLiteral("Südwand"), Summit, stamp(0) + QStringLiteral(" Anna\r\nalt\r\n"));
     }
@@ -205,7 +205,7 @@ private slots:
             const QString text = pageText(raw + QStringLiteral(" [VIIa]"), raw + QStringLiteral(", ") + raw, comments);
             // One fixture at a time: each points the engine configuration at its own logbook.
             fx.reset();
-            fx = std::make_unique<ImportFixture>();
+            fx = std::make_unique<WorkflowFixture>();
             fx->logbook.addSummit(converted, Summit, QStringLiteral("SSRA"));
             fx->logbook.addRoute(Route, converted, Summit, stamp(0) + QStringLiteral(" Anna\r\n"));
             fx->page.texts = {convert ? Windows1252::fromUnicode(text) : text};
@@ -280,7 +280,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<ImportFixture> fx;
+    std::unique_ptr<WorkflowFixture> fx;
 };
 
 QTEST_GUILESS_MAIN(TestBadInput)

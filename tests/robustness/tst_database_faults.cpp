@@ -3,7 +3,7 @@
 // same new key. Real SQLite files; the other program is a real process (fault_helper).
 
 #include "FaultChunks.h"
-#include "ImportFixture.h"
+#include "WorkflowFixture.h"
 
 #include "import/FailureGuard.h"
 
@@ -154,7 +154,7 @@ class TestDatabaseFaults : public QObject
 private slots:
     void init()
     {
-        fx = std::make_unique<ImportFixture>();
+        fx = std::make_unique<WorkflowFixture>();
         fx->logbook.addSummit(QStringLiteral("Falkenturm"), Summit, QStringLiteral("SSRA"));
         fx->logbook.addRoute(Routes.at(0), QStringLiteral("Südwand"), Summit, StoredTipp);
         fx->logbook.addRoute(Routes.at(1), QStringLiteral("Nordkante"), Summit, StoredTipp);
@@ -395,7 +395,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<ImportFixture> fx;
+    std::unique_ptr<WorkflowFixture> fx;
 };
 
 QTEST_GUILESS_MAIN(TestDatabaseFaults)
