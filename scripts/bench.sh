@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks and prints their figures (see bench/README.md):
 #  1. the import at logbook scale (Google Benchmark, bench/bench_import.cpp) with its targets;
-#  2. the take-over on a logbook on a PostgreSQL server (bench/bench_server.cpp), against a
+#  2. the logbook operations of the import on SQLite against Paradox tables
+#     (bench/bench_paradox_logbook.cpp);
+#  3. the take-over on a logbook on a PostgreSQL server (bench/bench_server.cpp), against a
 #     throwaway cluster (scripts/pg-cluster.sh);
-#  3. the program's start-up and peak memory against a bare window with two empty web views.
+#  4. the program's start-up and peak memory against a bare window with two empty web views.
 # Exits non-zero when a target is missed. Arguments go to Google Benchmark (e.g.
 # --benchmark_filter=TakeOver).
 #   BENCH_BUILD_DIR   build directory (default: build-bench)
@@ -15,7 +17,7 @@ build_dir="${BENCH_BUILD_DIR:-build-bench}"
 runs="${BENCH_RUNS:-7}"
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZW_BUILD_BENCH=ON >/dev/null
-cmake --build "$build_dir" -j2 --target bench_import bench_server make_synthetic_logbook startup_floor zackenwelt-import
+cmake --build "$build_dir" -j2 --target bench_import bench_paradox_logbook bench_server make_synthetic_logbook startup_floor zackenwelt-import
 
 echo "Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)," \
   "$(awk '/^MemTotal/ { printf "%.1f GiB RAM", $2 / 1048576 }' /proc/meminfo)"
@@ -23,6 +25,10 @@ echo
 
 status=0
 "$build_dir/bench/bench_import" --benchmark_repetitions=5 --benchmark_min_time=0.2 \
+  --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true "$@" || status=1
+
+# The same logbook as SQLite file and as Paradox tables, in one run.
+"$build_dir/bench/bench_paradox_logbook" --benchmark_repetitions=5 --benchmark_min_time=0.2 \
   --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true "$@" || status=1
 
 # The take-over on a server logbook, against a throwaway PostgreSQL cluster.
