@@ -44,9 +44,9 @@ Program::Program(std::unique_ptr<Logbook> logbook)
     , m_lowerBrowserText(std::make_unique<PageTextReader>(m_window->lowerBrowser(), QStringLiteral("unteren Browser")))
     , m_workflow(std::make_unique<ImportWorkflow>(m_window->displays(), *m_lowerBrowserText, *m_logbook))
 {
-    // Opening the routes: the routes of no summit, which any logbook with a readable routes table
-    // answers at once.
-    m_window->bindWorkflow(*m_workflow, [this] { m_logbook->routesOfSummit(QString()); });
+    // Opening the routes: the comments of no route, which every store answers through the routes'
+    // key at once (the routes of an empty summit key would read every route on Paradox tables).
+    m_window->bindWorkflow(*m_workflow, [this] { m_logbook->storedComments(QString()); });
 }
 
 Program::~Program() = default;

@@ -3,6 +3,7 @@
 //
 // Run through scripts/bench.sh; extra arguments go to Google Benchmark (e.g. --benchmark_filter).
 
+#include "CollectingReporter.h"
 #include "SyntheticLogbook.h"
 
 #include "DisplayDoubles.h"
@@ -257,32 +258,6 @@ void FloorOfTakeOver(benchmark::State &state, const QString &path)
     }
     failIf(state, bytes < std::size_t(SyntheticLogbook::StoredComments * 40), QStringLiteral("floor read no route"));
 }
-
-// Collects the median (or only) real time of every benchmark, besides printing the table.
-class CollectingReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &reports) override
-    {
-        ConsoleReporter::ReportRuns(reports);
-        for (const Run &run : reports) {
-            if (run.error_occurred) {
-                errors.push_back(run.benchmark_name() + ": " + run.error_message);
-                continue;
-            }
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Iteration || median) {
-                std::string name = run.run_name.str();
-                // Seconds per iteration.
-                const double seconds = run.real_accumulated_time / double(run.iterations);
-                if (median || !nanoseconds.count(name))
-                    nanoseconds[name] = seconds * 1e9;
-            }
-        }
-    }
-    std::map<std::string, double> nanoseconds;
-    std::vector<std::string> errors;
-};
 
 struct Target
 {

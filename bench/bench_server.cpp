@@ -6,6 +6,7 @@
 // The server comes from the environment as for the server tests (ZW_TEST_PG_HOST, _PORT, _USER,
 // _DBNAME, the password in PGPASSFILE); scripts/bench.sh starts a throwaway one.
 
+#include "CollectingReporter.h"
 #include "SyntheticLogbook.h"
 
 #include "DisplayDoubles.h"
@@ -150,29 +151,6 @@ void FloorOfTakeOverOnServer(benchmark::State &state)
     if (bytes < std::size_t(SyntheticLogbook::StoredComments * 40))
         state.SkipWithError("floor read no route");
 }
-
-class CollectingReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &reports) override
-    {
-        ConsoleReporter::ReportRuns(reports);
-        for (const Run &run : reports) {
-            if (run.error_occurred) {
-                errors.push_back(run.benchmark_name() + ": " + run.error_message);
-                continue;
-            }
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Iteration || median) {
-                const std::string name = run.run_name.str();
-                if (median || !nanoseconds.count(name))
-                    nanoseconds[name] = run.real_accumulated_time / double(run.iterations) * 1e9;
-            }
-        }
-    }
-    std::map<std::string, double> nanoseconds;
-    std::vector<std::string> errors;
-};
 
 int printTarget(const CollectingReporter &reporter)
 {

@@ -59,14 +59,14 @@ public:
         const int regionField = requiredField(gipfel, QStringLiteral("REG_RG"));
         const QString wanted = name.toCaseFolded();
         std::optional<QString> found;
-        const ParadoxField &nameSpec = gipfel.header().fields[nameField];
-        const ParadoxField &regionSpec = gipfel.header().fields[regionField];
-        const bool rawFilter = nameSpec.letter == 'A' && regionSpec.letter == 'A';
+        const ParadoxField &nameDefinition = gipfel.header().fields[nameField];
+        const ParadoxField &regionDefinition = gipfel.header().fields[regionField];
+        const bool rawFilter = nameDefinition.letter == 'A' && regionDefinition.letter == 'A';
         gipfel.walk(0, [&](const QByteArray &record) {
             // Single-byte text: a name of another length cannot match (simple case folding keeps
             // the length), and "SS" is the same two bytes in every code page.
-            if (rawFilter && (!record.mid(regionSpec.offset, 2).startsWith("SS")
-                              || qstrnlen(record.constData() + nameSpec.offset, nameSpec.width) != size_t(wanted.size())))
+            if (rawFilter && (!record.mid(regionDefinition.offset, 2).startsWith("SS")
+                              || qstrnlen(record.constData() + nameDefinition.offset, nameDefinition.width) != size_t(wanted.size())))
                 return true;
             if (gipfel.text(record, regionField).startsWith(QLatin1String("SS"))
                 && gipfel.text(record, nameField).toCaseFolded() == wanted)

@@ -92,15 +92,15 @@ int ParadoxTable::fieldIndex(const QString &name) const
 
 QByteArray ParadoxTable::rawField(const QByteArray &record, int field) const
 {
-    const ParadoxField &spec = m_header.fields.at(field);
-    return record.mid(spec.offset, spec.width);
+    const ParadoxField &definition = m_header.fields.at(field);
+    return record.mid(definition.offset, definition.width);
 }
 
 QVariant ParadoxTable::value(const QByteArray &record, int field) const
 {
-    const ParadoxField &spec = m_header.fields.at(field);
-    if (!spec.isBlob())
-        return FieldCodec::decode(spec, record.constData() + spec.offset, m_header.codePage);
+    const ParadoxField &definition = m_header.fields.at(field);
+    if (!definition.isBlob())
+        return FieldCodec::decode(definition, record.constData() + definition.offset, m_header.codePage);
     const QByteArray bytes = rawField(record, field);
     if (bytes.count('\0') == bytes.size())
         return QVariant();
@@ -110,7 +110,7 @@ QVariant ParadoxTable::value(const QByteArray &record, int field) const
     } catch (const EngineError &error) {
         damaged(m_memo ? m_memo->fileName() : m_file.fileName(), error.message());
     }
-    if (spec.letter == 'M' || spec.letter == 'F')
+    if (definition.letter == 'M' || definition.letter == 'F')
         return CodePage::decode(m_header.codePage, content);
     return content;
 }

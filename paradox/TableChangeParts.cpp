@@ -38,15 +38,15 @@ QByteArray touchedHeader(const ParadoxTable &table)
 
 QByteArray encodeField(const ParadoxTable &table, PatchedFile *memo, const QByteArray &oldField, int field, const QVariant &value)
 {
-    const ParadoxField &spec = table.header().fields.at(field);
-    if (!spec.isBlob())
-        return FieldCodec::encode(spec, value, table.header().codePage);
+    const ParadoxField &definition = table.header().fields.at(field);
+    if (!definition.isBlob())
+        return FieldCodec::encode(definition, value, table.header().codePage);
     bool ok = true;
     const QByteArray content = value.typeId() == QMetaType::QString ? CodePage::encode(table.header().codePage, value.toString(), &ok)
                                                                     : value.toByteArray();
     if (!ok)
-        refuse(table, QStringLiteral("ein Zeichen im Feld %1 fehlt in der Codepage %2").arg(spec.name).arg(table.header().codePage));
-    if (content.size() > spec.width - 10 && !memo)
+        refuse(table, QStringLiteral("ein Zeichen im Feld %1 fehlt in der Codepage %2").arg(definition.name).arg(table.header().codePage));
+    if (content.size() > definition.width - 10 && !memo)
         refuse(table, QStringLiteral("die Memo-Datei (.MB) fehlt"));
     if (content.isEmpty())
         return oldField.count('\0') == oldField.size() ? oldField : BlobStore::store(*memo, oldField, content);

@@ -221,8 +221,8 @@ void TestEngineConfig::openFailsNamingWhatIsMissing()
         LogbookFixture::execOn(m_dir->filePath(QStringLiteral("log.sqlite")), QStringLiteral("DROP TABLE wege"));
     }
 
-    // Opening and reading the routes, as the program's start does.
-    const QString message = engineErrorOf([&] { openLogbook(Heftbasis)->routesOfSummit(QString()); });
+    // Opening the logbook and reading from the routes, as the program's start does.
+    const QString message = engineErrorOf([&] { openLogbook(Heftbasis)->storedComments(QString()); });
     for (const QString &part : expectedParts)
         QVERIFY2(message.contains(part), qPrintable(message));
 }

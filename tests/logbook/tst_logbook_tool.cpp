@@ -1,18 +1,13 @@
-#include "logbook/OpenLogbook.h"
+#include "ToolRun.h"
+
 #include "logbook/EngineConfig.h"
 #include "logbook/LogbookSchema.h"
+#include "logbook/OpenLogbook.h"
 
 #include <QProcess>
 #include <QtTest>
 
 namespace {
-
-struct ToolRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 } // namespace
 
@@ -58,17 +53,7 @@ void TestLogbookTool::cleanup()
 
 ToolRun TestLogbookTool::run(const QStringList &arguments) const
 {
-    QProcess process;
-    process.setWorkingDirectory(m_dir->path());
-    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment()); // with LOGBOOK_ENGINE_CONFIG
-    process.start(QStringLiteral(ZW_LOGBOOK_TOOL), arguments);
-    ToolRun result;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return runTool(QStringLiteral(ZW_LOGBOOK_TOOL), m_dir->path(), arguments);
 }
 
 void TestLogbookTool::badArgumentsShowUsage_data()

@@ -3,6 +3,7 @@
 // a server alias, and no password on the command line.
 
 #include "PostgresFixture.h"
+#include "ToolRun.h"
 
 #include "logbook/LogbookSchema.h"
 #include "logbook/OpenLogbook.h"
@@ -18,13 +19,6 @@
 #include <memory>
 
 namespace {
-
-struct ToolRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 // user@host:port/dbname as the command line names the scratch database.
 QString locationOf(const EngineConfig::Alias &alias)
@@ -137,16 +131,7 @@ void TestServerLogbookTool::cleanup()
 
 ToolRun TestServerLogbookTool::run(const QStringList &arguments) const
 {
-    QProcess process;
-    process.setWorkingDirectory(m_dir->path());
-    process.start(QStringLiteral(ZW_LOGBOOK_TOOL), arguments);
-    ToolRun result;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return runTool(QStringLiteral(ZW_LOGBOOK_TOOL), m_dir->path(), arguments);
 }
 
 void TestServerLogbookTool::createAndDemoOnAServer_data()

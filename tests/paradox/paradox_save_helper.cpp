@@ -22,12 +22,12 @@ namespace {
 
 constexpr int KilledExit = 77;
 
-void killAt(const QString &spec)
+void killAt(const QString &killPoint)
 {
-    if (spec.isEmpty())
+    if (killPoint.isEmpty())
         return;
-    const QString step = spec.section(u':', 0, 0);
-    const int occurrence = spec.contains(u':') ? spec.section(u':', 1).toInt() : 1;
+    const QString step = killPoint.section(u':', 0, 0);
+    const int occurrence = killPoint.contains(u':') ? killPoint.section(u':', 1).toInt() : 1;
     SaveJournal::setStepHook([step, occurrence, seen = 0](const char *name) mutable {
         if (QString::fromLatin1(name) == step && ++seen == occurrence)
             ::_exit(KilledExit);

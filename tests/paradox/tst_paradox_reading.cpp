@@ -1,3 +1,4 @@
+#include "EngineErrors.h"
 #include "ParadoxFixture.h"
 
 #include "logbook/Failure.h"
@@ -17,16 +18,6 @@ LogbookTable oneFieldTable(const LogbookField &field, const QVariantList &values
     for (int i = 0; i < values.size(); ++i)
         table.rows.append({i + 1, values[i]});
     return table;
-}
-
-QString failureOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const EngineError &error) {
-        return error.message();
-    }
-    return QString();
 }
 
 } // namespace
@@ -203,7 +194,7 @@ private slots:
         damaged.write(bytes);
         damaged.close();
 
-        const QString message = failureOf([this] { ParadoxContents::readTable(m_dir.filePath(QStringLiteral("wege.DB"))); });
+        const QString message = engineErrorOf([this] { ParadoxContents::readTable(m_dir.filePath(QStringLiteral("wege.DB"))); });
         QVERIFY2(!message.isEmpty(), "no failure reported");
         QVERIFY2(message.contains(QStringLiteral("wege.")), qPrintable(message));
     }

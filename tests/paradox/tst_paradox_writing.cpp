@@ -1,3 +1,4 @@
+#include "EngineErrors.h"
 #include "ParadoxChecks.h"
 #include "ParadoxFixture.h"
 
@@ -31,16 +32,6 @@ NewRouteRecord newRoute(const QString &reg, const QString &name = QStringLiteral
     route.jumpGrade = QStringLiteral("3");
     route.comments = QStringLiteral("01.02.2024 10:00 Erster Kommentar");
     return route;
-}
-
-QString failureOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const EngineError &error) {
-        return error.message();
-    }
-    return QString();
 }
 
 } // namespace
@@ -312,7 +303,7 @@ private slots:
             route.reg = routeKey(2, 2);
         if (situation == QLatin1String("code page"))
             route.name = QStringLiteral("Weg ✓");
-        const QString failure = failureOf([&] { openParadoxLogbook(folder())->storeNewRoute(route); });
+        const QString failure = engineErrorOf([&] { openParadoxLogbook(folder())->storeNewRoute(route); });
         QVERIFY2(failure.contains(message), qPrintable(failure));
         QCOMPARE(ParadoxFixture::snapshot(folder()), before);
     }
