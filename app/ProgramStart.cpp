@@ -3,7 +3,7 @@
 #include "app/FirstStartHint.h"
 #include "import/FailureGuard.h"
 #include "logbook/EngineConfig.h"
-#include "logbook/OpenLogbook.h"
+#include "stores/OpenLogbook.h"
 #include "ui/ExitAfterShow.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PageTextReader.h"

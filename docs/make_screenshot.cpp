@@ -6,7 +6,7 @@
 
 #include "app/ProgramStart.h"
 #include "logbook/Failure.h"
-#include "logbook/OpenLogbook.h"
+#include "stores/OpenLogbook.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TForm1.h"
 

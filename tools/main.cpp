@@ -6,10 +6,11 @@
 
 #include "logbook/EngineConfig.h"
 #include "logbook/Failure.h"
-#include "logbook/LogbookSchema.h"
-#include "logbook/PostgresSchema.h"
-#include "logbook/ServerLocation.h"
-#include "logbook/SqliteTables.h"
+#include "sqlite/LogbookSchema.h"
+#include "postgres/PostgresSchema.h"
+#include "postgres/ServerLocation.h"
+#include "sqlite/SqliteTables.h"
+#include "stores/LogbookStores.h"
 #include "paradox/ParadoxContents.h"
 
 #include <QCoreApplication>
@@ -248,9 +249,9 @@ int run(const QStringList &commandLine)
     const QString command = arguments.takeFirst();
     try {
         if (command == QLatin1String("create"))
-            return makeLogbook(arguments, &LogbookSchema::createEmpty, &PostgresSchema::createEmpty);
+            return makeLogbook(arguments, &LogbookSchema::createEmpty, [](const EngineConfig::Alias &server) { LogbookStores::createOnServer(server, LogbookStores::NewLogbook::Empty); });
         if (command == QLatin1String("demo"))
-            return makeLogbook(arguments, &LogbookSchema::createDemo, &PostgresSchema::createDemo);
+            return makeLogbook(arguments, &LogbookSchema::createDemo, [](const EngineConfig::Alias &server) { LogbookStores::createOnServer(server, LogbookStores::NewLogbook::Demo); });
         if (command == QLatin1String("register"))
             return registerAlias(arguments);
         if (command == QLatin1String("has-alias"))
