@@ -5,8 +5,8 @@
 
 #include <memory>
 
-class TForm1;
-class TOKRightDlgGRD;
+class MainWindow;
+class GradeDialog;
 class PageTextReader;
 
 // Names the application; called right after the application object is made.
@@ -26,16 +26,16 @@ public:
     void buildGradeDialog();
 
     Logbook &logbook() { return *m_logbook; }
-    TForm1 &window() { return *m_window; }
+    MainWindow &window() { return *m_window; }
     ImportWorkflow &workflow() { return *m_workflow; }
-    TOKRightDlgGRD *gradeDialog() { return m_gradeDialog.get(); }
+    GradeDialog *gradeDialog() { return m_gradeDialog.get(); }
 
 private:
     std::unique_ptr<Logbook> m_logbook;
-    std::unique_ptr<TForm1> m_window;
+    std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<PageTextReader> m_lowerBrowserText;
     std::unique_ptr<ImportWorkflow> m_workflow;
-    std::unique_ptr<TOKRightDlgGRD> m_gradeDialog;
+    std::unique_ptr<GradeDialog> m_gradeDialog;
 };
 
 // The program's start-up, event loop and shutdown. Returns the exit code: 1 when the grade

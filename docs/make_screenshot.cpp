@@ -7,8 +7,8 @@
 #include "app/ProgramStart.h"
 #include "logbook/Failure.h"
 #include "stores/OpenLogbook.h"
+#include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
-#include "ui/TForm1.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -72,7 +72,7 @@ int main(int argc, char *argv[])
     } catch (const Failure &failure) {
         return fail(qPrintable(failure.message()));
     }
-    TForm1 &window = program->window();
+    MainWindow &window = program->window();
     window.resize(1200, 860);
     window.show();
 
