@@ -63,6 +63,32 @@ QMap<QString, QByteArray> tables(const QString &folder)
     return files;
 }
 
+// The warnings of the save journal while it lives, kept out of the test's output with those of
+// the opening (an interrupted save rolled back).
+class JournalWarnings
+{
+public:
+    JournalWarnings()
+    {
+        m_warnings.clear();
+        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+            if (type == QtWarningMsg && qstrcmp(context.category, "zw.paradox.journal") == 0)
+                m_warnings.append(message);
+            else if (qstrcmp(context.category, "zw.paradox") != 0 && m_previous)
+                m_previous(type, context, message);
+        });
+    }
+    ~JournalWarnings() { qInstallMessageHandler(m_previous); }
+    JournalWarnings(const JournalWarnings &) = delete;
+    JournalWarnings &operator=(const JournalWarnings &) = delete;
+
+    QStringList take() { return std::exchange(m_warnings, {}); }
+
+private:
+    static inline QStringList m_warnings;
+    static inline QtMessageHandler m_previous = nullptr;
+};
+
 QStringList setAside(const QString &folder)
 {
     return QDir(folder).entryList({QStringLiteral("zackenwelt-import.journal.*")}, QDir::Files);
@@ -175,6 +201,7 @@ private slots:
             QTemporaryDir dir;
             makeLogbook(dir.path());
             const auto before = tables(dir.path());
+            JournalWarnings warnings;
             qsizetype seen = 0;
             SaveFiles::setFaultHook([&](const char *, const QString &) {
                 const qsizetype at = seen++;
@@ -193,6 +220,8 @@ private slots:
             if (!lasting)
                 QVERIFY2(failure.isEmpty() == (failing >= commit), where + ' ' + failure.toUtf8());
             if (failure.isEmpty()) {
+                // Saved although a step after the commit point failed: that is logged.
+                QVERIFY2(!warnings.take().isEmpty(), where);
                 QVERIFY2(comparable(tables(dir.path())) == after, where);
                 QVERIFY2(!SaveJournal::holdsJournal(dir.path()), where);
             } else if (failure.contains(QStringLiteral("nichts gespeichert"))) {
@@ -230,15 +259,20 @@ private slots:
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("step");
-        QTest::newRow("append interrupted, then a route added") << "append" << "file-changed:1";
-        QTest::newRow("append interrupted late, then a route added") << "append" << "files-synced";
-        QTest::newRow("insert interrupted, then comments appended") << "insert" << "file-changed:1";
+        QTest::addColumn<QString>("otherAppendsTo"); // else the other writer adds a route
+        QTest::newRow("append interrupted, then a route added") << "append" << "file-changed:1" << QString();
+        QTest::newRow("append interrupted late, then a route added") << "append" << "files-synced" << QString();
+        QTest::newRow("insert interrupted, then comments appended") << "insert" << "file-changed:1" << ParadoxFixture::routeKey(3, 4);
+        // Same lengths as the interrupted save would give: its ranges show the change.
+        QTest::newRow("append interrupted before the tables, then the same route appended to")
+            << "append" << "journal-synced" << ParadoxFixture::routeKey(4, 6);
     }
 
     void journalOverChangedTablesIsSetAside()
     {
         QFETCH(QString, operation);
         QFETCH(QString, step);
+        QFETCH(QString, otherAppendsTo);
         QTemporaryDir dir;
         makeLogbook(dir.path());
         QCOMPARE(runHelper(saveArguments(operation, dir.path()) << step), KilledExit);
@@ -249,10 +283,9 @@ private slots:
         QVERIFY(QFile::rename(journal, journal + QStringLiteral(".hidden")));
         const QString otherRoute = ParadoxFixture::routeKey(2, 3);
         const QString otherTipp = QString(5000, u'o');
-        const QString appendedTo = ParadoxFixture::routeKey(3, 4);
         {
             const std::unique_ptr<Logbook> other = openParadoxLogbook(dir.path());
-            if (operation == QLatin1String("append")) {
+            if (otherAppendsTo.isEmpty()) {
                 NewRouteRecord route;
                 route.reg = otherRoute;
                 route.name = QStringLiteral("Weg eines anderen");
@@ -261,7 +294,7 @@ private slots:
                 route.comments = otherTipp;
                 other->storeNewRoute(route);
             } else {
-                QVERIFY(other->appendComments(appendedTo, [&](const QString &) { return otherTipp; }));
+                QVERIFY(other->appendComments(otherAppendsTo, [&](const QString &) { return otherTipp; }));
             }
         }
         QVERIFY(QFile::rename(journal + QStringLiteral(".hidden"), journal));
@@ -282,10 +315,10 @@ private slots:
 
         // The next start opens as usual, with the other writer's change.
         const std::unique_ptr<Logbook> logbook = openParadoxLogbook(dir.path());
-        if (operation == QLatin1String("append"))
+        if (otherAppendsTo.isEmpty())
             QCOMPARE(logbook->storedComments(otherRoute), std::optional<QString>(otherTipp));
         else
-            QCOMPARE(logbook->storedComments(appendedTo), std::optional<QString>(QString(900, u'a') + otherTipp));
+            QCOMPARE(logbook->storedComments(otherAppendsTo), std::optional<QString>(QString(900, u'a') + otherTipp));
         QCOMPARE(tables(dir.path()), changed);
     }
 
