@@ -22,6 +22,9 @@ namespace SaveJournal {
 namespace {
 
 const QByteArray Magic = QByteArrayLiteral("ZWJ2");
+// Journals of earlier versions held only the old bytes: whether the tables were changed since
+// cannot be told from them.
+const QByteArray EarlierMagic = QByteArrayLiteral("ZWJ1");
 const QByteArray Trailer = QByteArrayLiteral("DONE");
 constexpr int HashSize = 8;
 // A crash or a lost write leaves whole pages old or new; the check of a range goes page by page.
@@ -169,10 +172,10 @@ QString rangeDamage(const FileEntry &entry, const Range &range)
 {
     if (range.offset < 0 || range.length <= 0 || range.offset > LargestFile || range.length > LargestFile
         || range.offset + range.length > qMax(entry.oldSize, entry.newSize))
-        return QStringLiteral("ein Bereich von %1 liegt außerhalb der Datei").arg(entry.fileName);
+        return QStringLiteral("beschädigt: ein Bereich von %1 liegt außerhalb der Datei").arg(entry.fileName);
     if (range.before.size() != qBound<qint64>(0, entry.oldSize - range.offset, range.length)
         || range.after.size() != qBound<qint64>(0, entry.newSize - range.offset, range.length))
-        return QStringLiteral("ein Bereich von %1 hat nicht seine Länge").arg(entry.fileName);
+        return QStringLiteral("beschädigt: ein Bereich von %1 hat nicht seine Länge").arg(entry.fileName);
     return QString();
 }
 
@@ -180,7 +183,8 @@ Reading parse(const QByteArray &journal)
 {
     Reading reading;
     const int tail = HashSize + int(Trailer.size());
-    if (journal.size() < Magic.size() + tail || !journal.startsWith(Magic) || !journal.endsWith(Trailer))
+    const bool earlier = journal.startsWith(EarlierMagic);
+    if (journal.size() < Magic.size() + tail || !(journal.startsWith(Magic) || earlier) || !journal.endsWith(Trailer))
         return reading;
     const QByteArray body = journal.left(journal.size() - tail);
     QDataStream hashIn(journal.mid(body.size(), HashSize));
@@ -189,6 +193,10 @@ Reading parse(const QByteArray &journal)
     if (hash != hashOf(body))
         return reading;
     reading.state = State::Damaged;
+    if (earlier) {
+        reading.damage = QStringLiteral("es stammt von einer früheren Version dieses Programms");
+        return reading;
+    }
     QDataStream in(body);
     in.skipRawData(int(Magic.size()));
     quint32 fileCount = 0;
@@ -202,11 +210,11 @@ Reading parse(const QByteArray &journal)
         if (in.status() != QDataStream::Ok)
             break;
         if (!plainName(entry.fileName)) {
-            reading.damage = QStringLiteral("ungültiger Dateiname");
+            reading.damage = QStringLiteral("beschädigt: ungültiger Dateiname");
             return reading;
         }
         if (entry.oldSize < 0 || entry.newSize < 0 || entry.oldSize > LargestFile || entry.newSize > LargestFile) {
-            reading.damage = QStringLiteral("ungültige Länge von %1").arg(entry.fileName);
+            reading.damage = QStringLiteral("beschädigt: ungültige Länge von %1").arg(entry.fileName);
             return reading;
         }
         for (quint32 r = 0; r < rangeCount && in.status() == QDataStream::Ok; ++r) {
@@ -222,7 +230,7 @@ Reading parse(const QByteArray &journal)
         reading.entries.append(entry);
     }
     if (in.status() != QDataStream::Ok || !in.atEnd()) {
-        reading.damage = QStringLiteral("der Inhalt passt nicht zu seiner Länge");
+        reading.damage = QStringLiteral("beschädigt: der Inhalt passt nicht zu seiner Länge");
         reading.entries.clear();
         return reading;
     }
@@ -236,7 +244,7 @@ Reading readJournal(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         throw EngineError(QStringLiteral("Das Journal %1 kann nicht gelesen werden: %2").arg(path, file.errorString()));
     if (file.size() > LargestJournal)
-        return {State::Damaged, {}, QStringLiteral("zu groß")};
+        return {State::Damaged, {}, QStringLiteral("beschädigt: zu groß")};
     const QByteArray bytes = file.readAll();
     if (bytes.size() != file.size())
         throw EngineError(QStringLiteral("Das Journal %1 kann nicht gelesen werden: %2").arg(path, file.errorString()));
@@ -467,7 +475,9 @@ bool recover(const QString &folder)
         return false;
     }
     if (reading.state == State::Damaged)
-        setAside(folder, path, QStringLiteral("Im Ordner %1 liegt das Journal eines unterbrochenen Speicherns, aber es ist beschädigt (%2).")
+        setAside(folder, path, QStringLiteral("Im Ordner %1 liegt das Journal eines unterbrochenen Speicherns, das sich "
+                                              "nicht anwenden lässt (%2); bitte die zuletzt geänderten Wege im "
+                                              "Logbuch-Programm prüfen.")
                                    .arg(folder, reading.damage));
     const QString changed = changedSince(folder, reading.entries);
     if (!changed.isEmpty())

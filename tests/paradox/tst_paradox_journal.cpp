@@ -322,6 +322,62 @@ private slots:
         QCOMPARE(tables(dir.path()), changed);
     }
 
+    // A journal that cannot be applied is outside input like any other: the tables stay as they
+    // are, the journal is set aside, the message says why.
+    void unusableJournalIsSetAside_data()
+    {
+        const auto entries = [](const QByteArray &name, qint64 offset, const QByteArray &before, const QByteArray &after) {
+            QByteArray bytes;
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << quint32(1) << name << qint64(4096) << qint64(4096) << quint32(1) << offset << qint64(after.size()) << before << after;
+            return bytes;
+        };
+        const auto earlier = [](const QByteArray &body) { // the check sum of the journal's writer
+            quint64 hash = 1469598103934665603ULL;
+            for (const char byte : body) {
+                hash ^= static_cast<unsigned char>(byte);
+                hash *= 1099511628211ULL;
+            }
+            QByteArray journal = body;
+            QDataStream(&journal, QIODevice::Append) << hash;
+            return journal + "DONE";
+        };
+        QTest::addColumn<QByteArray>("journal");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a file name outside the folder")
+            << SaveJournal::sealed(entries("../wege.DB", 0, QByteArray(4, 'x'), QByteArray(4, 'y'))) << "ungültiger Dateiname";
+        QTest::newRow("a range past the file") << SaveJournal::sealed(entries("wege.DB", 4094, QByteArray(4, 'x'), QByteArray(4, 'y')))
+                                              << "außerhalb der Datei";
+        QTest::newRow("bytes left over") << SaveJournal::sealed(entries("wege.DB", 0, "ab", "cd") + "z") << "passt nicht";
+        QTest::newRow("written by an earlier version") << earlier("ZWJ1" + QByteArray(40, '\1')) << "früheren Version";
+    }
+
+    void unusableJournalIsSetAside()
+    {
+        QFETCH(QByteArray, journal);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        makeLogbook(dir.path());
+        const auto before = tables(dir.path());
+        QFile file(SaveJournal::journalPath(dir.path()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(journal);
+        file.close();
+        QVERIFY(SaveJournal::holdsJournal(dir.path()));
+
+        QString message;
+        try {
+            openParadoxLogbook(dir.path());
+        } catch (const SaveJournal::SetAside &refusal) {
+            message = refusal.message();
+        }
+        QVERIFY2(message.contains(QStringLiteral("unterbrochen")) && message.contains(reason), qPrintable(message));
+        QCOMPARE(tables(dir.path()), before);
+        QVERIFY(!file.exists());
+        QCOMPARE(setAside(dir.path()).size(), 1);
+        QVERIFY(openParadoxLogbook(dir.path())->storedComments(ParadoxFixture::routeKey(1, 2)).has_value());
+    }
+
     void lockOfAnotherProgramRefusesTheSave_data()
     {
         QTest::addColumn<QString>("lockedFile");
