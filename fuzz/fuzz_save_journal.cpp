@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -29,6 +30,11 @@ void writeFile(const QString &path, const QByteArray &bytes)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static QTemporaryDir folder;
+    static const bool quiet = [] { // a journal set aside is logged; not once per input
+        QLoggingCategory::setFilterRules(QStringLiteral("zw.paradox.journal.warning=false"));
+        return true;
+    }();
+    (void)quiet;
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
     if (input.isEmpty())
         return 0;
