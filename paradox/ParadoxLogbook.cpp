@@ -37,9 +37,14 @@ public:
         }
         if (QFileInfo::exists(SaveJournal::journalPath(m_folder))) {
             // Rolled back only under the locks: a running save of another process keeps its journal.
+            // A journal that is set aside (the tables were changed since) ends the opening: its
+            // message is how the user learns of it; the next opening goes on as usual.
             try {
                 FamilyLock lock(m_folder, familyFiles());
-                SaveJournal::recover(m_folder);
+                if (SaveJournal::recover(m_folder))
+                    qCWarning(paradoxLogbook) << "an interrupted save was rolled back in" << m_folder;
+            } catch (const SaveJournal::SetAside &) {
+                throw;
             } catch (const EngineError &error) {
                 // Reading may go on; the next save retries the rollback before it writes.
                 qCWarning(paradoxLogbook) << "interrupted save not rolled back yet:" << error.message();

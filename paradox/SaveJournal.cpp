@@ -1,23 +1,63 @@
 #include "paradox/SaveJournal.h"
 
-#include "logbook/Failure.h"
+#include "paradox/SaveFiles.h"
 
 #include <QDataStream>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
-#include <optional>
+#include <algorithm>
+#include <utility>
 
+#include <cerrno>
 #include <fcntl.h>
-#include <unistd.h>
+
+Q_LOGGING_CATEGORY(saveJournalLog, "zw.paradox.journal")
 
 namespace SaveJournal {
 
 namespace {
 
-const QByteArray Magic = QByteArrayLiteral("ZWJ1");
+const QByteArray Magic = QByteArrayLiteral("ZWJ2");
+// Journals of earlier versions held only the old bytes: whether the tables were changed since
+// cannot be told from them.
+const QByteArray EarlierMagic = QByteArrayLiteral("ZWJ1");
 const QByteArray Trailer = QByteArrayLiteral("DONE");
+constexpr int HashSize = 8;
+// A crash or a lost write leaves whole pages old or new; the check of a range goes page by page.
+constexpr qint64 PageSize = 4096;
+constexpr qint64 LargestFile = qint64(1) << 40;
+constexpr qint64 LargestJournal = qint64(1) << 30;
+
+// One run of bytes a save changes: the bytes there before (those within the old length) and
+// after (those within the new length).
+struct Range
+{
+    qint64 offset = 0;
+    qint64 length = 0;
+    QByteArray before;
+    QByteArray after;
+};
+
+struct FileEntry
+{
+    QString fileName;
+    qint64 oldSize = 0;
+    qint64 newSize = 0;
+    QList<Range> ranges;
+};
+
+enum class State { Incomplete, Damaged, Complete };
+
+struct Reading
+{
+    State state = State::Incomplete;
+    QList<FileEntry> entries;
+    QString damage;
+};
 
 std::function<void(const char *)> &stepHook()
 {
@@ -31,10 +71,39 @@ void step(const char *name)
         stepHook()(name);
 }
 
-[[noreturn]] void fail(const QString &path, const QString &why)
+void check(int error, const QString &path, const QString &during = QString())
 {
-    throw EngineError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(path, why));
+    if (error != 0)
+        throw EngineError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2%3")
+                              .arg(path, SaveFiles::describe(error), during));
 }
+
+void checkFolder(int error, const QString &folder)
+{
+    if (error != 0)
+        throw EngineError(QStringLiteral("Der Ordner %1 kann nicht synchronisiert werden: %2").arg(folder, SaveFiles::describe(error)));
+}
+
+const QString DuringSync = QStringLiteral(" (beim Synchronisieren)");
+
+// A handle that is closed when it goes out of scope unless it was closed already.
+class Handle
+{
+public:
+    Handle() = default;
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+    ~Handle()
+    {
+        if (m_handle >= 0)
+            SaveFiles::close(m_handle);
+    }
+    int &get() { return m_handle; }
+    int close() { return SaveFiles::close(std::exchange(m_handle, -1)); }
+
+private:
+    int m_handle = -1;
+};
 
 quint64 hashOf(const QByteArray &bytes)
 {
@@ -46,112 +115,292 @@ quint64 hashOf(const QByteArray &bytes)
     return hash;
 }
 
-void syncFile(QFile &file)
+QList<FileEntry> entriesOf(const QList<PatchedFile> &changes)
 {
-    if (!file.flush() || ::fsync(file.handle()) != 0)
-        fail(file.fileName(), QStringLiteral("Synchronisieren fehlgeschlagen"));
-}
-
-void syncFolder(const QString &folder)
-{
-    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (handle >= 0) {
-        ::fsync(handle);
-        ::close(handle);
-    }
-}
-
-QByteArray journalOf(const QList<PatchedFile> &changes)
-{
-    QByteArray body;
-    QDataStream out(&body, QIODevice::WriteOnly);
-    out.writeRawData(Magic.constData(), Magic.size());
-    out << quint32(changes.size());
+    QList<FileEntry> entries;
     for (const PatchedFile &file : changes) {
-        out << QFileInfo(file.path()).fileName().toUtf8() << quint64(file.originalSize());
-        QList<PatchedFile::Write> kept;
-        for (const PatchedFile::Write &write : file.writes()) {
-            const qint64 end = qMin(write.offset + write.bytes.size(), file.originalSize());
-            if (write.offset < end)
-                kept.append({write.offset, PatchedFile(file.path()).read(write.offset, int(end - write.offset))});
+        if (!file.isChanged())
+            continue;
+        FileEntry entry{QFileInfo(file.path()).fileName(), file.originalSize(), file.size(), {}};
+        const qint64 limit = qMax(entry.oldSize, entry.newSize);
+        QList<std::pair<qint64, qint64>> spans;
+        for (const PatchedFile::Write &write : file.writes())
+            if (write.offset < qMin(write.offset + write.bytes.size(), limit))
+                spans.append({write.offset, qMin(write.offset + write.bytes.size(), limit)});
+        if (entry.newSize < entry.oldSize) // the cut-off end is old bytes too
+            spans.append({entry.newSize, entry.oldSize});
+        std::sort(spans.begin(), spans.end());
+        for (const auto &[from, to] : spans) {
+            if (!entry.ranges.isEmpty() && from <= entry.ranges.last().offset + entry.ranges.last().length) {
+                Range &last = entry.ranges.last();
+                last.length = qMax(last.length, to - last.offset);
+            } else {
+                entry.ranges.append({from, to - from, {}, {}});
+            }
         }
-        out << quint32(kept.size());
-        for (const PatchedFile::Write &range : kept)
-            out << quint64(range.offset) << range.bytes;
+        const PatchedFile original(file.path());
+        for (Range &range : entry.ranges) {
+            range.before = original.read(range.offset, int(qBound<qint64>(0, entry.oldSize - range.offset, range.length)));
+            range.after = file.read(range.offset, int(qBound<qint64>(0, entry.newSize - range.offset, range.length)));
+        }
+        entries.append(entry);
     }
-    out << hashOf(body);
-    out.writeRawData(Trailer.constData(), Trailer.size());
-    return body;
+    return entries;
 }
 
-void writeJournal(const QString &path, const QByteArray &journal)
+QByteArray entriesBytes(const QList<FileEntry> &entries)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        fail(path, file.errorString());
-    const qsizetype half = journal.size() / 2;
-    if (file.write(journal.left(half)) != half || !file.flush())
-        fail(path, file.errorString());
-    step("journal-half-written");
-    if (file.write(journal.mid(half)) != journal.size() - half)
-        fail(path, file.errorString());
-    syncFile(file);
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << quint32(entries.size());
+    for (const FileEntry &entry : entries) {
+        out << entry.fileName.toUtf8() << entry.oldSize << entry.newSize << quint32(entry.ranges.size());
+        for (const Range &range : entry.ranges)
+            out << range.offset << range.length << range.before << range.after;
+    }
+    return bytes;
 }
 
-void changeFile(const PatchedFile &change)
+// Only names of files beside the journal: a garbled name must not reach elsewhere.
+bool plainName(const QString &name)
 {
-    QFile file(change.path());
-    if (!file.open(QIODevice::ReadWrite))
-        fail(change.path(), file.errorString());
-    for (const PatchedFile::Write &write : change.writes())
-        if (!file.seek(write.offset) || file.write(write.bytes) != write.bytes.size())
-            fail(change.path(), file.errorString());
-    if (file.size() != change.size() && !file.resize(change.size()))
-        fail(change.path(), file.errorString());
-    syncFile(file);
+    return !name.isEmpty() && name.size() <= 255 && !name.contains(u'/') && !name.contains(u'\\')
+        && !name.contains(QChar(0)) && !name.startsWith(u'.');
 }
 
-struct JournalEntry
+QString rangeDamage(const FileEntry &entry, const Range &range)
 {
-    QString fileName;
-    quint64 originalSize = 0;
-    QList<PatchedFile::Write> ranges;
-};
+    if (range.offset < 0 || range.length <= 0 || range.offset > LargestFile || range.length > LargestFile
+        || range.offset + range.length > qMax(entry.oldSize, entry.newSize))
+        return QStringLiteral("beschädigt: ein Bereich von %1 liegt außerhalb der Datei").arg(entry.fileName);
+    if (range.before.size() != qBound<qint64>(0, entry.oldSize - range.offset, range.length)
+        || range.after.size() != qBound<qint64>(0, entry.newSize - range.offset, range.length))
+        return QStringLiteral("beschädigt: ein Bereich von %1 hat nicht seine Länge").arg(entry.fileName);
+    return QString();
+}
 
-// The entries of a complete journal; none when it was cut short or garbled.
-std::optional<QList<JournalEntry>> parse(const QByteArray &journal)
+Reading parse(const QByteArray &journal)
 {
-    const int tail = 8 + int(Trailer.size());
-    if (journal.size() < Magic.size() + tail || !journal.startsWith(Magic) || !journal.endsWith(Trailer))
-        return std::nullopt;
+    Reading reading;
+    const int tail = HashSize + int(Trailer.size());
+    const bool earlier = journal.startsWith(EarlierMagic);
+    if (journal.size() < Magic.size() + tail || !(journal.startsWith(Magic) || earlier) || !journal.endsWith(Trailer))
+        return reading;
     const QByteArray body = journal.left(journal.size() - tail);
-    QDataStream hashIn(journal.mid(body.size(), 8));
+    QDataStream hashIn(journal.mid(body.size(), HashSize));
     quint64 hash = 0;
     hashIn >> hash;
     if (hash != hashOf(body))
-        return std::nullopt;
+        return reading;
+    reading.state = State::Damaged;
+    if (earlier) {
+        reading.damage = QStringLiteral("es stammt von einer früheren Version dieses Programms");
+        return reading;
+    }
     QDataStream in(body);
     in.skipRawData(int(Magic.size()));
     quint32 fileCount = 0;
     in >> fileCount;
-    QList<JournalEntry> entries;
     for (quint32 i = 0; i < fileCount && in.status() == QDataStream::Ok; ++i) {
-        JournalEntry entry;
+        FileEntry entry;
         QByteArray name;
         quint32 rangeCount = 0;
-        in >> name >> entry.originalSize >> rangeCount;
+        in >> name >> entry.oldSize >> entry.newSize >> rangeCount;
         entry.fileName = QString::fromUtf8(name);
-        for (quint32 r = 0; r < rangeCount && in.status() == QDataStream::Ok; ++r) {
-            quint64 offset = 0;
-            QByteArray bytes;
-            in >> offset >> bytes;
-            entry.ranges.append({qint64(offset), bytes});
+        if (in.status() != QDataStream::Ok)
+            break;
+        if (!plainName(entry.fileName)) {
+            reading.damage = QStringLiteral("beschädigt: ungültiger Dateiname");
+            return reading;
         }
-        entries.append(entry);
+        if (entry.oldSize < 0 || entry.newSize < 0 || entry.oldSize > LargestFile || entry.newSize > LargestFile) {
+            reading.damage = QStringLiteral("beschädigt: ungültige Länge von %1").arg(entry.fileName);
+            return reading;
+        }
+        for (quint32 r = 0; r < rangeCount && in.status() == QDataStream::Ok; ++r) {
+            Range range;
+            in >> range.offset >> range.length >> range.before >> range.after;
+            if (in.status() != QDataStream::Ok)
+                break;
+            reading.damage = rangeDamage(entry, range);
+            if (!reading.damage.isEmpty())
+                return reading;
+            entry.ranges.append(range);
+        }
+        reading.entries.append(entry);
     }
-    if (in.status() != QDataStream::Ok)
-        return std::nullopt;
-    return entries;
+    if (in.status() != QDataStream::Ok || !in.atEnd()) {
+        reading.damage = QStringLiteral("beschädigt: der Inhalt passt nicht zu seiner Länge");
+        reading.entries.clear();
+        return reading;
+    }
+    reading.state = State::Complete;
+    return reading;
+}
+
+Reading readJournal(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EngineError(QStringLiteral("Das Journal %1 kann nicht gelesen werden: %2").arg(path, file.errorString()));
+    if (file.size() > LargestJournal)
+        return {State::Damaged, {}, QStringLiteral("beschädigt: zu groß")};
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != file.size())
+        throw EngineError(QStringLiteral("Das Journal %1 kann nicht gelesen werden: %2").arg(path, file.errorString()));
+    return parse(bytes);
+}
+
+void writeJournal(const QString &path, const QByteArray &journal)
+{
+    Handle file;
+    check(SaveFiles::open(path, O_WRONLY | O_CREAT | O_TRUNC, file.get()), path);
+    const qsizetype half = journal.size() / 2;
+    check(SaveFiles::writeAt(file.get(), 0, journal.left(half)), path);
+    step("journal-half-written");
+    check(SaveFiles::writeAt(file.get(), half, journal.mid(half)), path);
+    check(SaveFiles::sync(file.get()), path, DuringSync);
+    check(file.close(), path);
+}
+
+// Makes the journal one that changes nothing: removed (and the folder synced), else cut to
+// nothing, else its magic cleared, and synced. False when none of that worked. `problem` tells
+// what failed on the way, also when the journal is invalid in the end.
+bool invalidate(const QString &folder, const QString &path, QString &problem)
+{
+    const int removal = SaveFiles::remove(path);
+    if (removal == 0 || removal == ENOENT) {
+        if (const int error = SaveFiles::syncFolder(folder))
+            problem = QStringLiteral("folder not synced after removing the journal: %1").arg(SaveFiles::describe(error));
+        return true;
+    }
+    problem = QStringLiteral("journal not removed: %1").arg(SaveFiles::describe(removal));
+    Handle file;
+    if (const int error = SaveFiles::open(path, O_WRONLY, file.get())) {
+        problem += QStringLiteral("; not opened: %1").arg(SaveFiles::describe(error));
+        return false;
+    }
+    const bool cut = SaveFiles::resize(file.get(), 0) == 0 && SaveFiles::sync(file.get()) == 0;
+    const bool cleared = cut
+        || (SaveFiles::writeAt(file.get(), 0, QByteArray(Magic.size(), '\0')) == 0 && SaveFiles::sync(file.get()) == 0);
+    const int closing = file.close();
+    if (cleared && closing == 0) {
+        problem += cut ? QStringLiteral("; cut to nothing instead") : QStringLiteral("; its start cleared instead");
+        return true;
+    }
+    problem += QStringLiteral("; neither cut nor cleared");
+    return false;
+}
+
+// Writes the old bytes back where the files do not hold them, and the old lengths.
+void rollBack(const QString &folder, const QList<FileEntry> &entries)
+{
+    for (const FileEntry &entry : entries) {
+        const QString path = QDir(folder).filePath(entry.fileName);
+        Handle file;
+        check(SaveFiles::open(path, O_RDWR, file.get()), path);
+        bool changed = false;
+        for (const Range &range : entry.ranges) {
+            if (range.before.isEmpty())
+                continue;
+            QByteArray now;
+            check(SaveFiles::readAt(file.get(), range.offset, range.before.size(), now), path);
+            if (now != range.before) {
+                check(SaveFiles::writeAt(file.get(), range.offset, range.before), path);
+                changed = true;
+            }
+        }
+        qint64 size = 0;
+        check(SaveFiles::sizeOf(file.get(), size), path);
+        if (size != entry.oldSize) {
+            check(SaveFiles::resize(file.get(), entry.oldSize), path);
+            changed = true;
+        }
+        if (changed)
+            check(SaveFiles::sync(file.get()), path, DuringSync);
+        check(file.close(), path);
+    }
+}
+
+bool restOf(const QByteArray &present, qsizetype from, const QByteArray &other, bool zerosToo)
+{
+    for (qsizetype at = from; at < present.size(); ++at)
+        if (!((at < other.size() && present[at] == other[at]) || (zerosToo && present[at] == '\0')))
+            return false;
+    return true;
+}
+
+// One page of a range holds the bytes from before the save (and past the old end, bytes of the
+// save or nothing written yet), or the bytes of the save (and past the new end, old bytes not cut
+// off yet).
+bool pageFits(const QByteArray &present, const QByteArray &before, const QByteArray &after)
+{
+    const bool old = present.size() >= before.size() && present.startsWith(before) && restOf(present, before.size(), after, true);
+    const bool saved = present.size() >= after.size() && present.startsWith(after) && restOf(present, after.size(), before, false);
+    return old || saved;
+}
+
+// Where the files hold neither the old bytes nor those of the save; empty when nowhere.
+QString changedSince(const QString &folder, const QList<FileEntry> &entries)
+{
+    for (const FileEntry &entry : entries) {
+        QFile file(QDir(folder).filePath(entry.fileName));
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("%1 fehlt").arg(entry.fileName);
+        const qint64 size = file.size();
+        if (size < qMin(entry.oldSize, entry.newSize) || size > qMax(entry.oldSize, entry.newSize))
+            return QStringLiteral("%1 hat jetzt eine andere Länge").arg(entry.fileName);
+        for (const Range &range : entry.ranges) {
+            const qint64 end = range.offset + range.length;
+            QByteArray present;
+            if (file.seek(range.offset))
+                present = file.read(qBound<qint64>(0, size - range.offset, range.length));
+            if (present.size() != qBound<qint64>(0, size - range.offset, range.length))
+                return QStringLiteral("%1 lässt sich nicht lesen").arg(entry.fileName);
+            for (qint64 page = range.offset; page < end; page = (page / PageSize + 1) * PageSize) {
+                const qint64 pageEnd = qMin(end, (page / PageSize + 1) * PageSize);
+                const qint64 at = page - range.offset;
+                const auto part = [&](const QByteArray &bytes) { return bytes.mid(at, qBound<qint64>(0, bytes.size() - at, pageEnd - page)); };
+                if (!pageFits(part(present), part(range.before), part(range.after)))
+                    return QStringLiteral("%1 ab Byte %2").arg(entry.fileName).arg(page);
+            }
+        }
+    }
+    return QString();
+}
+
+[[noreturn]] void setAside(const QString &folder, const QString &path, const QString &what)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target;
+    for (int n = 1; target.isEmpty() || QFileInfo::exists(target); ++n)
+        target = QDir(folder).filePath(QStringLiteral("zackenwelt-import.journal.unterbrochen-%1%2")
+                                           .arg(stamp, n > 1 ? QStringLiteral("-%1").arg(n) : QString()));
+    if (const int error = SaveFiles::rename(path, target))
+        throw SetAside(QStringLiteral("%1 Die Tabellen blieben, wie sie sind. Das Journal %2 lässt sich nicht beiseitelegen (%3); "
+                                      "es wird nicht angewandt, solange die Tabellen so sind.")
+                           .arg(what, path, SaveFiles::describe(error)));
+    if (const int error = SaveFiles::syncFolder(folder))
+        qCWarning(saveJournalLog) << "folder not synced after setting the journal aside:" << SaveFiles::describe(error);
+    qCWarning(saveJournalLog) << "journal set aside as" << target << "-" << what;
+    throw SetAside(QStringLiteral("%1 Die Tabellen blieben, wie sie sind; das Journal liegt jetzt unter %2.").arg(what, target));
+}
+
+// An error before the commit point: the tables get their old bytes again at once.
+[[noreturn]] void undo(const QString &folder, const QString &path, const QList<FileEntry> &entries, const QString &cause)
+{
+    try {
+        rollBack(folder, entries);
+    } catch (const EngineError &error) {
+        // The journal stays: the next opening of the logbook rolls the save back.
+        throw EngineError(QStringLiteral("%1. Das Speichern ließ sich nicht gleich zurücknehmen (%2); es wird beim "
+                                         "nächsten Öffnen des Logbuchs zurückgenommen.")
+                              .arg(cause, error.message()));
+    }
+    QString problem;
+    if (!invalidate(folder, path, problem) || !problem.isEmpty())
+        qCWarning(saveJournalLog) << "save rolled back;" << problem << "- the journal changes nothing now";
+    throw EngineError(QStringLiteral("%1. Das Speichern wurde zurückgenommen; es wurde nichts gespeichert.").arg(cause));
 }
 
 } // namespace
@@ -161,56 +410,93 @@ QString journalPath(const QString &folder)
     return QDir(folder).filePath(QStringLiteral("zackenwelt-import.journal"));
 }
 
+QByteArray sealed(const QByteArray &entries)
+{
+    QByteArray journal = Magic + entries;
+    QByteArray hash;
+    QDataStream(&hash, QIODevice::WriteOnly) << hashOf(journal);
+    return journal + hash + Trailer;
+}
+
 void apply(const QString &folder, const QList<PatchedFile> &changes)
 {
+    const QList<FileEntry> entries = entriesOf(changes);
+    if (entries.isEmpty())
+        return;
     const QString path = journalPath(folder);
-    writeJournal(path, journalOf(changes));
-    syncFolder(folder);
+    try {
+        writeJournal(path, sealed(entriesBytes(entries)));
+        checkFolder(SaveFiles::syncFolder(folder), folder);
+    } catch (const EngineError &error) {
+        QString problem;
+        if (!invalidate(folder, path, problem) || !problem.isEmpty())
+            qCWarning(saveJournalLog) << "journal of a failed save:" << problem << "- no table was changed";
+        throw EngineError(QStringLiteral("%1. Es wurde nichts gespeichert.").arg(error.message()));
+    }
     step("journal-synced");
     try {
         for (const PatchedFile &change : changes) {
-            changeFile(change);
+            if (!change.isChanged())
+                continue;
+            Handle file;
+            check(SaveFiles::open(change.path(), O_RDWR | O_CREAT, file.get()), change.path());
+            for (const PatchedFile::Write &write : change.writes())
+                check(SaveFiles::writeAt(file.get(), write.offset, write.bytes), change.path());
+            if (change.size() != change.originalSize())
+                check(SaveFiles::resize(file.get(), change.size()), change.path());
+            check(SaveFiles::sync(file.get()), change.path(), DuringSync);
+            check(file.close(), change.path());
             step("file-changed");
         }
-    } catch (const EngineError &) {
-        recover(folder);
-        throw;
+    } catch (const EngineError &error) {
+        undo(folder, path, entries, error.message());
     }
     step("files-synced");
-    if (!QFile::remove(path))
-        fail(path, QStringLiteral("das Journal lässt sich nicht entfernen"));
-    syncFolder(folder);
+    QString problem;
+    if (!invalidate(folder, path, problem))
+        undo(folder, path, entries, QStringLiteral("Das Journal %1 lässt sich weder entfernen noch ungültig machen").arg(path));
+    // The commit point is passed: the save is done, whatever follows.
+    if (!problem.isEmpty())
+        qCWarning(saveJournalLog) << "save done, but" << problem;
     step("journal-removed");
 }
 
 bool recover(const QString &folder)
 {
     const QString path = journalPath(folder);
-    QFile journalFile(path);
-    if (!journalFile.exists())
+    if (!QFileInfo::exists(path))
         return false;
-    if (!journalFile.open(QIODevice::ReadOnly))
-        fail(path, journalFile.errorString());
-    const std::optional<QList<JournalEntry>> entries = parse(journalFile.readAll());
-    journalFile.close();
-    for (const JournalEntry &entry : entries.value_or(QList<JournalEntry>())) {
-        // Only names of files beside the journal: a garbled name must not reach elsewhere.
-        if (entry.fileName.isEmpty() || entry.fileName.contains(u'/') || entry.fileName.startsWith(u'.'))
-            fail(path, QStringLiteral("ungültiger Dateiname im Journal"));
-        QFile file(QDir(folder).filePath(entry.fileName));
-        if (!file.open(QIODevice::ReadWrite))
-            fail(file.fileName(), file.errorString());
-        for (const PatchedFile::Write &range : entry.ranges)
-            if (!file.seek(range.offset) || file.write(range.bytes) != range.bytes.size())
-                fail(file.fileName(), file.errorString());
-        if (!file.resize(qint64(entry.originalSize)))
-            fail(file.fileName(), file.errorString());
-        syncFile(file);
+    const Reading reading = readJournal(path);
+    if (reading.state == State::Incomplete) {
+        // Written only in part, or made invalid: no table was changed under it.
+        QString problem;
+        if (!invalidate(folder, path, problem) || !problem.isEmpty())
+            qCWarning(saveJournalLog) << "incomplete journal:" << problem;
+        return false;
     }
-    if (!QFile::remove(path))
-        fail(path, QStringLiteral("das Journal lässt sich nicht entfernen"));
-    syncFolder(folder);
+    if (reading.state == State::Damaged)
+        setAside(folder, path, QStringLiteral("Im Ordner %1 liegt das Journal eines unterbrochenen Speicherns, das sich "
+                                              "nicht anwenden lässt (%2); bitte die zuletzt geänderten Wege im "
+                                              "Logbuch-Programm prüfen.")
+                                   .arg(folder, reading.damage));
+    const QString changed = changedSince(folder, reading.entries);
+    if (!changed.isEmpty())
+        setAside(folder, path, QStringLiteral("Ein Speichern in die Tabellen in %1 wurde unterbrochen, und die Tabellen wurden "
+                                              "seither geändert (%2). Damit diese Änderung nicht verloren geht, wurde das "
+                                              "unterbrochene Speichern nicht zurückgenommen; bitte die zuletzt geänderten Wege "
+                                              "im Logbuch-Programm prüfen.")
+                                   .arg(folder, changed));
+    rollBack(folder, reading.entries);
+    QString problem;
+    if (!invalidate(folder, path, problem) || !problem.isEmpty())
+        qCWarning(saveJournalLog) << "interrupted save rolled back;" << problem << "- the journal changes nothing now";
     return true;
+}
+
+bool holdsJournal(const QString &folder)
+{
+    const QString path = journalPath(folder);
+    return QFileInfo::exists(path) && readJournal(path).state != State::Incomplete;
 }
 
 void setStepHook(std::function<void(const char *step)> hook)
