@@ -159,8 +159,11 @@ QVariant decode(const ParadoxField &field, const char *data, int codePage)
         return decodeDouble(data);
     case 'D':
         return QDate::fromJulianDay(decodeInteger(data, 4) + JulianDayBeforeYearOne);
-    case 'T':
-        return QTime::fromMSecsSinceStartOfDay(int(decodeInteger(data, 4) % MillisecondsPerDay));
+    case 'T': {
+        // A time outside the day is kept invalid rather than folded into it.
+        const qint64 milliseconds = decodeInteger(data, 4);
+        return milliseconds >= 0 && milliseconds < MillisecondsPerDay ? QTime::fromMSecsSinceStartOfDay(int(milliseconds)) : QTime();
+    }
     case '@': {
         const double stored = decodeDouble(data);
         if (!(stored > -1e17 && stored < 1e17)) // beyond any calendar; also NaN

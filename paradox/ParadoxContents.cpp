@@ -24,13 +24,13 @@ LogbookTable readTable(const QString &dbPath)
         QVariantList row;
         for (int f = 0; f < result.fields.size(); ++f) {
             const QVariant value = table.value(records[r], f);
-            // A stored time beyond any calendar is not passed on as something else.
+            // A stored date or time beyond any calendar (or any day) is not passed on as something else.
             const bool lost = (value.typeId() == QMetaType::QDate && !value.toDate().isValid())
                 || (value.typeId() == QMetaType::QDateTime && !value.toDateTime().isValid())
                 || (value.typeId() == QMetaType::QTime && !value.toTime().isValid());
             if (lost)
-                throw EngineError(QStringLiteral("Tabelle %1, Zeile %2, Feld %3: der gespeicherte Zeitpunkt liegt außerhalb jedes "
-                                                 "Kalenders und wird nicht übertragen.")
+                throw EngineError(QStringLiteral("Tabelle %1, Zeile %2, Feld %3: der gespeicherte Zeitwert liegt außerhalb jedes "
+                                                 "Kalenders oder Tages und wird nicht übertragen.")
                                       .arg(dbPath)
                                       .arg(r + 1)
                                       .arg(result.fields[f].name));

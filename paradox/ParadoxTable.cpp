@@ -95,7 +95,8 @@ QString ParadoxTable::memoFileName() const
     if (m_memo)
         return m_memo->fileName();
     const QFileInfo info(m_file.fileName());
-    return info.dir().filePath(info.completeBaseName() + (info.suffix().at(0).isLower() ? QStringLiteral(".mb") : QStringLiteral(".MB")));
+    const bool lower = info.suffix().startsWith(u'd');
+    return info.dir().filePath(info.completeBaseName() + (lower ? QStringLiteral(".mb") : QStringLiteral(".MB")));
 }
 
 std::unique_ptr<QFile> ParadoxTable::openSibling(const QString &path) const

@@ -292,14 +292,26 @@ private slots:
         QVERIFY(!QFileInfo::exists(file));
     }
 
-    void convertStopsOnATimestampBeyondAnyCalendar()
+    void convertStopsOnATimeBeyondAnyCalendar_data()
     {
-        LogbookTable table = oneFieldTable({QStringLiteral("Zeitpunkt"), '@', 0},
-                                           {QDateTime(QDate(2020, 1, 1), QTime(1, 0), Qt::UTC), QDateTime(QDate(2020, 1, 2), QTime(1, 0), Qt::UTC)});
-        TableWriter::write(m_dir.path(), QStringLiteral("probe"), table);
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("timestamp of infinity") << "@" << QVariant(QDateTime(QDate(2020, 1, 1), QTime(1, 0), Qt::UTC))
+                                                << QByteArray::fromHex("fff0000000000000");
+        QTest::newRow("time of day beyond the day") << "T" << QVariant(QTime(1, 0)) << FieldCodec::encodeInteger(90000000, 4);
+        QTest::newRow("time of day below zero") << "T" << QVariant(QTime(1, 0)) << FieldCodec::encodeInteger(-5, 4);
+    }
+
+    void convertStopsOnATimeBeyondAnyCalendar()
+    {
+        QFETCH(QString, type);
+        QFETCH(QVariant, value);
+        QFETCH(QByteArray, stored);
+        TableWriter::write(m_dir.path(), QStringLiteral("probe"), oneFieldTable({QStringLiteral("Zeitpunkt"), type.at(0).toLatin1(), 0}, {value, value}));
         const QString path = m_dir.filePath(QStringLiteral("probe.DB"));
         const ParadoxTable written(path);
-        patchFile(path, written.header().blockOffset(1) + 6 + written.header().recordSize + 2, QByteArray::fromHex("fff0000000000000")); // +inf
+        patchFile(path, written.header().blockOffset(1) + 6 + written.header().recordSize + 2, stored);
         const QString message = engineErrorOf([&] { ParadoxContents::readTable(path); });
         QVERIFY2(message.contains(QStringLiteral("probe.DB, Zeile 2, Feld Zeitpunkt")), qPrintable(message));
     }
