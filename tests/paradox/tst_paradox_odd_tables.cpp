@@ -7,6 +7,7 @@
 #include "paradox/ParadoxBytes.h"
 #include "paradox/ParadoxLogbook.h"
 #include "paradox/ParadoxTable.h"
+#include "paradox/SaveJournal.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -114,9 +115,19 @@ private slots:
         }
         QCOMPARE(ParadoxContents::readTable(path).rows, whole.rows);
 
-        // A save completes the last block within its change, then writes as usual.
+        // A save completes the last block within its change, then writes as usual; a save that
+        // fails after changing the table leaves the file as short as it was.
         const std::unique_ptr<Logbook> logbook = openParadoxLogbook(m_dir.path());
         const QString last = whole.rows.last().first().toString();
+        const auto before = ParadoxFixture::snapshot(m_dir.path());
+        SaveJournal::setStepHook([](const char *step) {
+            if (qstrcmp(step, "file-changed") == 0)
+                throw EngineError(QStringLiteral("Schreibfehler"));
+        });
+        const QString failure = engineErrorOf([&] { logbook->appendComments(last, [](const QString &) { return QStringLiteral(" neu"); }); });
+        SaveJournal::setStepHook({});
+        QCOMPARE(failure, QStringLiteral("Schreibfehler"));
+        QCOMPARE(ParadoxFixture::snapshot(m_dir.path()), before);
         QVERIFY(logbook->appendComments(last, [](const QString &) { return QStringLiteral(" neu"); }));
         const ParadoxTable table(path);
         QCOMPARE(QFileInfo(path).size(), table.header().blockOffset(table.header().fileBlocks + 1));
