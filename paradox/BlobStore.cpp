@@ -200,14 +200,36 @@ QByteArray store(PatchedFile &memoFile, const QByteArray &oldField, const QByteA
     const int leader = int(oldField.size()) - 10;
     const Tail old = tailOf(oldField);
     const qint64 freedBlock = release(memoFile, old);
-    QByteArray field = value.left(leader).leftJustified(leader, '\0');
     if (value.size() <= leader)
-        return field + le32(0) + le32(quint32(value.size())) + le16(0);
+        return inRecord(int(oldField.size()), value);
+    const QByteArray field = value.left(leader).leftJustified(leader, '\0');
     const quint16 modification = nextModification(memoFile);
     const qint64 oldBlock = old.reference & 0xFFFFFF00u;
     const QByteArray reference = value.size() <= SmallLimit ? placeSmall(memoFile, oldBlock, value, modification)
                                                             : placeLarge(memoFile, freedBlock, value, modification);
     return field + reference + le32(quint32(value.size())) + le16(modification);
+}
+
+QByteArray inRecord(int fieldWidth, const QByteArray &value)
+{
+    const int leader = fieldWidth - 10;
+    return value.left(leader).leftJustified(leader, '\0') + le32(0) + le32(quint32(value.size())) + le16(0);
+}
+
+namespace {
+const QByteArray GraphicMark = QByteArray::fromHex("01000001");
+}
+
+QByteArray withGraphicPrefix(const QByteArray &image)
+{
+    return GraphicMark + le32(quint32(image.size())) + image;
+}
+
+std::optional<QByteArray> graphicImage(const QByteArray &stored)
+{
+    if (stored.size() < 8 || !stored.startsWith(GraphicMark) || u32(stored, 4) != quint32(stored.size() - 8))
+        return std::nullopt;
+    return stored.mid(8);
 }
 
 QByteArray newFileHeader()

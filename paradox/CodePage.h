@@ -4,7 +4,7 @@
 #include <QString>
 
 // The single-byte code pages a table's text may be stored in: 1252 (Windows "ANSI" drivers),
-// 850 and 437 (DOS drivers). Decoding never fails; encoding reports characters the code page
+// 850 and 437 (DOS drivers), 866 (the DOS Cyrillic driver). Decoding never fails; encoding reports characters the code page
 // cannot hold instead of replacing them.
 namespace CodePage {
 

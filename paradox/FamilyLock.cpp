@@ -2,9 +2,12 @@
 
 #include "logbook/Failure.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -32,9 +35,40 @@ bool lockedElsewhere(const QString &path)
     return locked;
 }
 
+// A pause between two attempts. On the thread of the application's event loop, the events go on
+// meanwhile except the user's input (a click must not start a second save), so the window stays
+// drawn; elsewhere the thread just sleeps.
+void waitBriefly()
+{
+    constexpr int PauseMs = 50;
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread()) {
+        QThread::msleep(PauseMs);
+        return;
+    }
+    const QDeadlineTimer pause(PauseMs);
+    while (!pause.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, int(pause.remainingTime()));
+        QThread::msleep(5);
+    }
+}
+
 } // namespace
 
-FamilyLock::FamilyLock(const QString &folder, const QStringList &files)
+FamilyLock::FamilyLock(const QString &folder, const QStringList &files, std::chrono::milliseconds patience)
+{
+    const QDeadlineTimer deadline(patience);
+    for (;;) {
+        const QString busy = tryLock(folder, files);
+        if (busy.isEmpty())
+            return;
+        if (deadline.hasExpired())
+            throw EngineError(busyMessage(busy));
+        waitBriefly();
+    }
+}
+
+QString FamilyLock::tryLock(const QString &folder, const QStringList &files)
 {
     QStringList lockFiles{QStringLiteral("pdoxusrs.lck"), QStringLiteral("paradox.lck")};
     for (const QString &file : files)
@@ -42,7 +76,7 @@ FamilyLock::FamilyLock(const QString &folder, const QStringList &files)
     const QStringList present = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     for (const QString &name : present)
         if (lockFiles.contains(name.toLower()) && lockedElsewhere(QDir(folder).filePath(name)))
-            throw EngineError(busyMessage(QDir(folder).filePath(name)));
+            return QDir(folder).filePath(name);
     for (const QString &path : files) {
         const int handle = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
         if (handle < 0) {
@@ -54,11 +88,12 @@ FamilyLock::FamilyLock(const QString &folder, const QStringList &files)
         lock.l_whence = SEEK_SET;
         if (::fcntl(handle, F_OFD_SETLK, &lock) != 0) {
             ::close(handle);
-            release();
-            throw EngineError(busyMessage(path));
+            release(); // all or none: another save waiting the same way can then finish
+            return path;
         }
         m_handles.append(handle);
     }
+    return QString();
 }
 
 FamilyLock::~FamilyLock()

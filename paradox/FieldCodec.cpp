@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace FieldCodec {
 
@@ -143,7 +145,8 @@ qint64 decodeInteger(const char *data, int bytes)
 
 QVariant decode(const ParadoxField &field, const char *data, int codePage)
 {
-    if (field.letter == '#' ? data[0] == 0 : allZero(data, field.width))
+    // A BCD value without its non-blank bit is blank, whatever its other bytes hold.
+    if (field.letter == '#' ? !(static_cast<unsigned char>(data[0]) & 0x40) : allZero(data, field.width))
         return QVariant();
     switch (field.letter) {
     case 'A': {
@@ -156,15 +159,20 @@ QVariant decode(const ParadoxField &field, const char *data, int codePage)
         return decodeDouble(data);
     case 'D':
         return QDate::fromJulianDay(decodeInteger(data, 4) + JulianDayBeforeYearOne);
-    case 'T':
-        return QTime::fromMSecsSinceStartOfDay(int(decodeInteger(data, 4) % MillisecondsPerDay));
+    case 'T': {
+        // A time outside the day is kept invalid rather than folded into it.
+        const qint64 milliseconds = decodeInteger(data, 4);
+        return milliseconds >= 0 && milliseconds < MillisecondsPerDay ? QTime::fromMSecsSinceStartOfDay(int(milliseconds)) : QTime();
+    }
     case '@': {
         const double stored = decodeDouble(data);
         if (!(stored > -1e17 && stored < 1e17)) // beyond any calendar; also NaN
             return QDateTime();
-        const auto milliseconds = static_cast<qint64>(stored);
-        const QDate date = QDate::fromJulianDay(milliseconds / MillisecondsPerDay + JulianDayBeforeYearOne);
-        const QTime time = QTime::fromMSecsSinceStartOfDay(int(milliseconds % MillisecondsPerDay));
+        // Days before the year 1 are negative: the day is rounded down, the time of day stays positive.
+        const auto milliseconds = static_cast<qint64>(std::floor(stored));
+        const qint64 day = milliseconds / MillisecondsPerDay - (milliseconds % MillisecondsPerDay < 0 ? 1 : 0);
+        const QDate date = QDate::fromJulianDay(day + JulianDayBeforeYearOne);
+        const QTime time = QTime::fromMSecsSinceStartOfDay(int(milliseconds - day * MillisecondsPerDay));
         return QDateTime(date, time, Qt::UTC);
     }
     case 'L':
@@ -201,9 +209,11 @@ QByteArray encode(const ParadoxField &field, const QVariant &value, int codePage
     }
     case 'D': {
         const QDate date = value.toDate();
-        if (!date.isValid() || date.year() < 1)
+        const qint64 day = date.toJulianDay() - JulianDayBeforeYearOne;
+        // Days before the year 1 are stored too; the one day count whose bytes are all zero would read as blank.
+        if (!date.isValid() || day <= std::numeric_limits<qint32>::min() || day > std::numeric_limits<qint32>::max())
             refuse(field, QStringLiteral("kein Datum"));
-        return encodeInteger(date.toJulianDay() - JulianDayBeforeYearOne, 4);
+        return encodeInteger(day, 4);
     }
     case 'T': {
         const QTime time = value.toTime();
@@ -213,7 +223,7 @@ QByteArray encode(const ParadoxField &field, const QVariant &value, int codePage
     }
     case '@': {
         const QDateTime stamp = value.toDateTime().toUTC();
-        if (!stamp.isValid() || stamp.date().year() < 1)
+        if (!stamp.isValid())
             refuse(field, QStringLiteral("kein Zeitstempel"));
         const qint64 day = stamp.date().toJulianDay() - JulianDayBeforeYearOne;
         return encodeDouble(double(day * MillisecondsPerDay + stamp.time().msecsSinceStartOfDay()));

@@ -3,6 +3,10 @@
 #include "logbook/Failure.h"
 #include "paradox/ParadoxTable.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
 namespace ParadoxContents {
 
 LogbookTable readTable(const QString &dbPath)
@@ -15,10 +19,23 @@ LogbookTable readTable(const QString &dbPath)
                               field.isBlob() ? field.descriptorSize - 10 : sized ? field.descriptorSize : 0});
     }
     result.keyFields = table.header().keyFields;
-    for (const QByteArray &record : table.allRecords()) {
+    const QList<QByteArray> records = table.allRecords();
+    for (int r = 0; r < records.size(); ++r) {
         QVariantList row;
-        for (int f = 0; f < result.fields.size(); ++f)
-            row.append(table.value(record, f));
+        for (int f = 0; f < result.fields.size(); ++f) {
+            const QVariant value = table.value(records[r], f);
+            // A stored date or time beyond any calendar (or any day) is not passed on as something else.
+            const bool lost = (value.typeId() == QMetaType::QDate && !value.toDate().isValid())
+                || (value.typeId() == QMetaType::QDateTime && !value.toDateTime().isValid())
+                || (value.typeId() == QMetaType::QTime && !value.toTime().isValid());
+            if (lost)
+                throw EngineError(QStringLiteral("Tabelle %1, Zeile %2, Feld %3: der gespeicherte Zeitwert liegt außerhalb jedes "
+                                                 "Kalenders oder Tages und wird nicht übertragen.")
+                                      .arg(dbPath)
+                                      .arg(r + 1)
+                                      .arg(result.fields[f].name));
+            row.append(value);
+        }
         result.rows.append(row);
     }
     return result;

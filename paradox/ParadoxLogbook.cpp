@@ -150,6 +150,9 @@ public:
         SaveJournal::recover(m_folder);
         const ParadoxTable wege = open(WegeFile);
         refuseUnwritable(wege);
+        if (!wege.indexProblem().isEmpty())
+            throw EngineError(QStringLiteral("In die Tabelle %1 wird kein Weg eingefügt: %2; bitte den Index im Logbuchprogramm neu aufbauen lassen.")
+                                  .arg(wege.path(), wege.indexProblem()));
         if (wege.fieldIndex(QStringLiteral("REG")) != 0)
             throw EngineError(QStringLiteral("REG ist nicht der Schlüssel der Tabelle %1.").arg(wege.path()));
         QVariantList values(wege.header().fields.size());

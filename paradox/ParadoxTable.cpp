@@ -9,6 +9,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(paradoxReading, "zw.paradox.reading")
 
 using namespace ParadoxBytes;
 
@@ -21,14 +26,19 @@ constexpr int MaxIndexLevels = 16;
     throw EngineError(QStringLiteral("Die Paradox-Datei %1 ist beschädigt: %2.").arg(fileName, what));
 }
 
-TableHeader readHeader(QFile &file)
+TableHeader readHeader(QFile &file, bool checkLength = true)
 {
     if (!file.seek(0))
         damaged(file.fileName(), file.errorString());
     QByteArray start = file.read(4);
     if (start.size() == 4) // the header's own size, then the rest of it
         start += file.read(qMax(0, int(u16(start, 2)) - 4));
-    return TableHeaderParser::parse(file.fileName(), start, file.size());
+    return TableHeaderParser::parse(file.fileName(), start, file.size(), checkLength);
+}
+
+bool isText(const ParadoxField &field)
+{
+    return field.letter == 'A' || field.letter == 'M' || field.letter == 'F';
 }
 
 } // namespace
@@ -62,14 +72,31 @@ ParadoxTable::ParadoxTable(const QString &dbPath, const QString &indexPath, cons
     if (m_header.isIndex())
         damaged(dbPath, QStringLiteral("das ist ein Index, keine Tabelle"));
     if (m_header.keyFields > 0 && (m_index = openSibling(indexPath))) {
-        m_indexHeader = readHeader(*m_index);
+        m_indexHeader = readHeader(*m_index, false);
         if (!m_indexHeader.isIndex() || m_indexHeader.fields.size() != m_header.keyFields
             || m_indexHeader.recordSize != m_header.keyLength() + 6 || m_indexHeader.indexLevels > MaxIndexLevels)
             damaged(m_index->fileName(), QStringLiteral("der Primärindex passt nicht zur Tabelle"));
+        if (!TableHeaderParser::holdsItsBlocks(m_indexHeader, m_index->size())) {
+            // The table's own blocks are all there; records are found along the chain instead.
+            m_indexProblem = QStringLiteral("der Primärindex %1 ist kürzer, als sein Kopf angibt").arg(m_index->fileName());
+            qCWarning(paradoxReading) << "reading" << dbPath << "without its primary index:" << m_indexProblem;
+            m_index.reset();
+            m_indexHeader = TableHeader();
+        }
     }
-    for (const ParadoxField &field : m_header.fields)
-        if (field.isBlob() && !m_memo)
-            m_memo = openSibling(memoPath);
+    const bool hasBlobs = std::any_of(m_header.fields.begin(), m_header.fields.end(),
+                                      [](const ParadoxField &field) { return field.isBlob(); });
+    if (hasBlobs)
+        m_memo = openSibling(memoPath);
+}
+
+QString ParadoxTable::memoFileName() const
+{
+    if (m_memo)
+        return m_memo->fileName();
+    const QFileInfo info(m_file.fileName());
+    const bool lower = info.suffix().startsWith(u'd');
+    return info.dir().filePath(info.completeBaseName() + (lower ? QStringLiteral(".mb") : QStringLiteral(".MB")));
 }
 
 std::unique_ptr<QFile> ParadoxTable::openSibling(const QString &path) const
@@ -99,19 +126,31 @@ QByteArray ParadoxTable::rawField(const QByteArray &record, int field) const
 QVariant ParadoxTable::value(const QByteArray &record, int field) const
 {
     const ParadoxField &definition = m_header.fields.at(field);
+    if (isText(definition) && m_header.codePage == 0)
+        throw EngineError(m_header.textRefusal());
     if (!definition.isBlob())
         return FieldCodec::decode(definition, record.constData() + definition.offset, m_header.codePage);
     const QByteArray bytes = rawField(record, field);
     if (bytes.count('\0') == bytes.size())
         return QVariant();
+    if (!m_memo && (BlobStore::tailOf(bytes).reference & 0xFFFFFF00u) != 0)
+        throw EngineError(QStringLiteral("Die Memo-Datei %1 der Tabelle %2 fehlt; das Feld %3 steht darin.")
+                              .arg(memoFileName(), m_file.fileName(), definition.name));
     QByteArray content;
     try {
         content = BlobStore::read(bytes, m_memo.get());
     } catch (const EngineError &error) {
         damaged(m_memo ? m_memo->fileName() : m_file.fileName(), error.message());
     }
-    if (definition.letter == 'M' || definition.letter == 'F')
+    if (isText(definition))
         return CodePage::decode(m_header.codePage, content);
+    if (definition.letter == 'G') {
+        const std::optional<QByteArray> image = BlobStore::graphicImage(content);
+        if (!image)
+            damaged(m_memo ? m_memo->fileName() : m_file.fileName(),
+                    QStringLiteral("eine Grafik im Feld %1 hat nicht den Vorspann 01 00 00 01 mit ihrer Länge").arg(definition.name));
+        return *image;
+    }
     return content;
 }
 
@@ -129,8 +168,11 @@ ParadoxTable::Block ParadoxTable::readBlockOf(QFile &file, const TableHeader &he
     if (!file.seek(header.blockOffset(number)))
         damaged(file.fileName(), file.errorString());
     block.bytes = file.read(header.blockSize);
-    if (block.bytes.size() != header.blockSize)
+    // The last block of a file may end early, but never inside its block header or its records.
+    const qsizetype read = block.bytes.size();
+    if (read < 6 || (read < header.blockSize && number != header.fileBlocks))
         damaged(file.fileName(), QStringLiteral("Block %1 ist abgeschnitten").arg(number));
+    block.bytes.append(QByteArray(header.blockSize - read, '\0'));
     block.next = u16(block.bytes, 0);
     block.prev = u16(block.bytes, 2);
     const int lastOffset = i16(block.bytes, 4);
@@ -138,6 +180,8 @@ ParadoxTable::Block ParadoxTable::readBlockOf(QFile &file, const TableHeader &he
         || (lastOffset + header.recordSize) / header.recordSize > header.capacity())
         damaged(file.fileName(), QStringLiteral("Block %1 hat eine ungültige Satzzahl").arg(number));
     block.count = (lastOffset + header.recordSize) / header.recordSize;
+    if (6 + qsizetype(block.count) * header.recordSize > read)
+        damaged(file.fileName(), QStringLiteral("Block %1 ist abgeschnitten").arg(number));
     return block;
 }
 
@@ -198,6 +242,8 @@ QList<ParadoxTable::IndexEntry> ParadoxTable::indexEntries(int number) const
 
 QString ParadoxTable::keyText(const QByteArray &key) const
 {
+    if (m_header.codePage == 0)
+        throw EngineError(m_header.textRefusal());
     return FieldCodec::decode(m_header.fields.first(), key.constData(), m_header.codePage).toString();
 }
 

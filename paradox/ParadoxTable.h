@@ -18,7 +18,9 @@ QString findTableFile(const QString &folder, const QString &fileName);
 // One Paradox table opened for reading: its .DB, and the .PX and .MB beside it when they exist.
 // Blocks are read one at a time along the chain; every block number, record count and memo
 // reference is checked against the files, so a damaged table gives an EngineError naming the
-// file, never a read past its end.
+// file, never a read past its end. A file may end inside its last block as long as the records
+// counted there are in it; a primary index shorter than its header says is not used (logged).
+// A value that lies in a missing memo file is an EngineError naming that file.
 class ParadoxTable
 {
 public:
@@ -58,6 +60,11 @@ public:
     QString path() const { return m_file.fileName(); }
     QString indexPath() const { return m_index ? m_index->fileName() : QString(); }
     QString memoPath() const { return m_memo ? m_memo->fileName() : QString(); }
+    // The memo file, or the name it would have when it is missing.
+    QString memoFileName() const;
+    // Why the primary index beside the table is not used (empty: it is, or there is none); reads
+    // then walk the data chain.
+    QString indexProblem() const { return m_indexProblem; }
 
     // Field by name, without regard to case; -1 when the table has none.
     int fieldIndex(const QString &name) const;
@@ -89,4 +96,5 @@ private:
     std::unique_ptr<QFile> m_memo;
     TableHeader m_header;
     TableHeader m_indexHeader;
+    QString m_indexProblem;
 };

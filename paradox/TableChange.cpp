@@ -37,7 +37,7 @@ std::optional<Location> locate(const ParadoxTable &table, const QString &key)
 QList<PatchedFile> replaceField(const ParadoxTable &table, const Location &location, int field, const QVariant &value)
 {
     const TableHeader &header = table.header();
-    PatchedFile data(table.path());
+    PatchedFile data = dataFile(table);
     std::optional<PatchedFile> memo;
     if (!table.memoPath().isEmpty())
         memo.emplace(table.memoPath());

@@ -27,6 +27,15 @@ int compareCertain(const ParadoxTable &table, const QString &left, const QString
     return *order;
 }
 
+PatchedFile dataFile(const ParadoxTable &table)
+{
+    PatchedFile data(table.path());
+    const qint64 length = table.header().blockOffset(table.header().fileBlocks + 1);
+    if (data.size() < length)
+        data.resize(length);
+    return data;
+}
+
 QByteArray touchedHeader(const ParadoxTable &table)
 {
     QByteArray header = table.header().bytes;
@@ -42,14 +51,21 @@ QByteArray encodeField(const ParadoxTable &table, PatchedFile *memo, const QByte
     if (!definition.isBlob())
         return FieldCodec::encode(definition, value, table.header().codePage);
     bool ok = true;
-    const QByteArray content = value.typeId() == QMetaType::QString ? CodePage::encode(table.header().codePage, value.toString(), &ok)
-                                                                    : value.toByteArray();
+    QByteArray content = value.typeId() == QMetaType::QString ? CodePage::encode(table.header().codePage, value.toString(), &ok)
+                                                              : value.toByteArray();
     if (!ok)
         refuse(table, QStringLiteral("ein Zeichen im Feld %1 fehlt in der Codepage %2").arg(definition.name).arg(table.header().codePage));
-    if (content.size() > definition.width - 10 && !memo)
-        refuse(table, QStringLiteral("die Memo-Datei (.MB) fehlt"));
-    if (content.isEmpty())
-        return oldField.count('\0') == oldField.size() ? oldField : BlobStore::store(*memo, oldField, content);
+    if (definition.letter == 'G' && !content.isEmpty())
+        content = BlobStore::withGraphicPrefix(content);
+    if (!memo) {
+        // Without a memo file only values that fit in the record can be written, and only over
+        // a value that did not lie in the memo file either.
+        if ((BlobStore::tailOf(oldField).reference & 0xFFFFFF00u) != 0 || content.size() > definition.width - 10)
+            refuse(table, QStringLiteral("die Memo-Datei %1 fehlt").arg(table.memoFileName()));
+        return BlobStore::inRecord(definition.width, content);
+    }
+    if (content.isEmpty() && oldField.count('\0') == oldField.size())
+        return oldField;
     return BlobStore::store(*memo, oldField, content);
 }
 

@@ -4,6 +4,8 @@
 #include "paradox/CodePage.h"
 #include "paradox/ParadoxBytes.h"
 
+#include <algorithm>
+
 using namespace ParadoxBytes;
 
 namespace TableHeaderParser {
@@ -38,7 +40,11 @@ void readFieldNames(TableHeader &header, int descriptorsAt)
         const int end = header.bytes.indexOf('\0', at);
         if (at >= header.bytes.size() || end < 0)
             damaged(header.fileName, QStringLiteral("Feldnamen fehlen"));
-        field.name = CodePage::decode(header.codePage, header.bytes.mid(at, end - at));
+        const QByteArray name = header.bytes.mid(at, end - at);
+        // Plain ASCII names read the same in every code page a driver may use.
+        if (header.codePage == 0 && std::any_of(name.begin(), name.end(), [](char c) { return c & 0x80; }))
+            throw EngineError(header.textRefusal());
+        field.name = CodePage::decode(header.codePage, name);
         at = end + 1;
     }
 }
@@ -75,6 +81,20 @@ void readFields(TableHeader &header, int fieldCount)
         damaged(header.fileName, QStringLiteral("Satzlänge passt nicht zu den Feldern"));
     if (!header.isIndex())
         readFieldNames(header, descriptorsAt);
+}
+
+// Level-3 tables have no code-page field; the language driver's code names the code page where
+// it is known: ascii and intl (437), and the Cyrillic driver 0xC0 (866).
+int codePageOfDriver(quint8 sortCode)
+{
+    switch (sortCode) {
+    case 0x00: case 0xB7:
+        return 437;
+    case 0xC0:
+        return 866;
+    default:
+        return 0;
+    }
 }
 
 } // namespace
@@ -117,7 +137,12 @@ int fieldWidth(char letter, int size)
     }
 }
 
-TableHeader parse(const QString &fileName, const QByteArray &start, qint64 fileSize)
+bool holdsItsBlocks(const TableHeader &header, qint64 fileSize)
+{
+    return header.fileBlocks == 0 ? fileSize >= header.headerSize : fileSize >= header.blockOffset(header.fileBlocks) + 6;
+}
+
+TableHeader parse(const QString &fileName, const QByteArray &start, qint64 fileSize, bool checkLength)
 {
     TableHeader header;
     header.fileName = fileName;
@@ -152,7 +177,7 @@ TableHeader parse(const QString &fileName, const QByteArray &start, qint64 fileS
     header.keyFields = i16(start, 0x23);
     header.sortCode = u8(start, 0x29);
     header.firstFreeBlock = u16(start, TableHeader::FirstFreeBlock);
-    if (header.blockOffset(header.fileBlocks + 1) > fileSize)
+    if (checkLength && !holdsItsBlocks(header, fileSize))
         damaged(fileName, QStringLiteral("die Datei ist kürzer, als der Kopf angibt"));
     if (header.usedBlocks > header.fileBlocks || header.firstBlock > header.fileBlocks
         || header.lastBlock > header.fileBlocks || header.firstFreeBlock > header.fileBlocks)
@@ -163,8 +188,10 @@ TableHeader parse(const QString &fileName, const QByteArray &start, qint64 fileS
     if (header.hasDataHeader() && !header.isIndex()) {
         header.codePage = u16(start, 0x6A);
         readSortName(header);
+    } else if (!header.hasDataHeader()) {
+        header.codePage = codePageOfDriver(header.sortCode);
     }
-    if (!CodePage::isSupported(header.codePage))
+    if (header.codePage != 0 && !CodePage::isSupported(header.codePage))
         throw EngineError(QStringLiteral("Die Paradox-Tabelle %1 verwendet die Codepage %2, die nicht unterstützt wird.")
                               .arg(fileName)
                               .arg(header.codePage));
@@ -183,6 +210,15 @@ int TableHeader::keyLength() const
     for (int i = 0; i < keyFields && i < fields.size(); ++i)
         length += fields[i].width;
     return length;
+}
+
+QString TableHeader::textRefusal() const
+{
+    if (codePage != 0)
+        return QString();
+    return QStringLiteral("Die Paradox-Tabelle %1 hat den Sprachtreiber 0x%2, dessen Codepage nicht bekannt ist; "
+                          "ihre Texte werden nicht gelesen.")
+        .arg(fileName, QString::number(sortCode, 16).rightJustified(2, u'0').toUpper());
 }
 
 QString TableHeader::writeRefusal() const

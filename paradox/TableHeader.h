@@ -40,7 +40,7 @@ struct TableHeader
     int indexLevels = 0;
     int keyFields = 0;
     int versionId = 0;
-    int codePage = 437;
+    int codePage = 437; // 0: not known (a level-3 table under a language driver whose code page is not known)
     quint8 sortCode = 0;
     QString sortName;
     int firstFreeBlock = 0;
@@ -51,6 +51,8 @@ struct TableHeader
     int capacity() const { return (blockSize - 6) / recordSize; }
     qint64 blockOffset(int block) const { return headerSize + qint64(block - 1) * blockSize; }
     int keyLength() const;
+    // Why the table's text cannot be read (empty: it can): the code page is not known.
+    QString textRefusal() const;
     // Why this table must not be written by an outside program (empty: writable).
     QString writeRefusal() const;
 };
@@ -58,8 +60,14 @@ struct TableHeader
 namespace TableHeaderParser {
 
 // Reads the header of an open file of `fileSize` bytes whose first bytes are `start` (at least
-// the header size, or the whole file when it is smaller).
-TableHeader parse(const QString &fileName, const QByteArray &start, qint64 fileSize);
+// the header size, or the whole file when it is smaller). Unless `checkLength` is false, a file
+// that does not reach into its last block is refused (see holdsItsBlocks).
+TableHeader parse(const QString &fileName, const QByteArray &start, qint64 fileSize, bool checkLength = true);
+
+// Whether a file of `fileSize` bytes reaches into the last block its header counts. The engine
+// leaves files that end inside their last block; whether the records counted there lie within
+// the file is checked when the block is read.
+bool holdsItsBlocks(const TableHeader &header, qint64 fileSize);
 
 // The record width of one field from its type code and size byte; 0 for an unknown type.
 int fieldWidth(char letter, int descriptorSize);

@@ -150,7 +150,7 @@ QList<PatchedFile> insert(const ParadoxTable &table, QVariantList values)
     const QString key = values.value(0).toString();
     if (!KeyOrder::isCertain(key))
         refuse(table, QStringLiteral("die Ordnung des Schlüssels „%1“ unter dem Sprachtreiber ist nicht sicher bekannt").arg(key));
-    InsertPlan plan{table, PatchedFile(table.path()), PatchedFile(table.indexPath()), std::nullopt, touchedHeader(table)};
+    InsertPlan plan{table, dataFile(table), PatchedFile(table.indexPath()), std::nullopt, touchedHeader(table)};
     if (!table.memoPath().isEmpty())
         plan.memo.emplace(table.memoPath());
     quint32 autoIncrement = u32(plan.header, TableHeader::AutoIncrement);

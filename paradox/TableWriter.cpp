@@ -141,6 +141,21 @@ void writeFile(const QString &path, const QByteArray &bytes)
         throw EngineError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(path, file.errorString()));
 }
 
+QByteArray encodedValue(const ParadoxField &field, const QVariant &value, int codePage, PatchedFile &memo)
+{
+    if (!field.isBlob())
+        return FieldCodec::encode(field, value, codePage);
+    bool ok = true;
+    QByteArray content = value.typeId() == QMetaType::QString ? CodePage::encode(codePage, value.toString(), &ok) : value.toByteArray();
+    if (!ok)
+        throw EngineError(QStringLiteral("Ein Text im Feld %1 passt nicht in die Codepage %2.").arg(field.name).arg(codePage));
+    if (content.isEmpty() && value.isNull())
+        return QByteArray(field.width, '\0');
+    if (field.letter == 'G')
+        content = BlobStore::withGraphicPrefix(content);
+    return BlobStore::store(memo, QByteArray(field.width, '\0'), content);
+}
+
 QList<QVariantList> sortedRows(const LogbookTable &table)
 {
     QList<QVariantList> rows = table.rows;
@@ -165,7 +180,8 @@ void write(const QString &folder, const QString &baseName, const LogbookTable &t
            const QString &suffixCase)
 {
     const QList<ParadoxField> fields = fieldsOf(table);
-    const int codePage = options.level <= 3 ? 437 : options.codePage;
+    // Level-3 tables have no code-page field: their driver names it.
+    const int codePage = options.level > 3 ? options.codePage : options.sortCode == 0xC0 ? 866 : 437;
     QByteArray header = newHeader(baseName + u'.' + suffixCase, fields, table.keyFields, options, false, codePage);
     const TableHeader parsed = TableHeaderParser::parse(baseName, header, HeaderSize);
     const QList<QVariantList> rows = sortedRows(table);
@@ -193,16 +209,14 @@ void write(const QString &folder, const QString &baseName, const LogbookTable &t
                 const QVariant value = row.value(f);
                 if (fields[f].letter == '+')
                     autoIncrement = qMax(autoIncrement, value.toLongLong());
-                if (!fields[f].isBlob()) {
-                    record += FieldCodec::encode(fields[f], value, codePage);
-                    continue;
+                try {
+                    record += encodedValue(fields[f], value, codePage, memo);
+                } catch (const EngineError &error) {
+                    // Keyed rows are written in key order, so they are named by their key.
+                    const QString where = table.keyFields > 0 ? QStringLiteral("Satz mit dem Schlüssel %1").arg(row.value(0).toString())
+                                                              : QStringLiteral("Zeile %1").arg(start + r + 1);
+                    throw EngineError(QStringLiteral("Tabelle %1, %2, Feld %3: %4").arg(table.name, where, fields[f].name, error.message()));
                 }
-                bool ok = true;
-                const QByteArray content = value.typeId() == QMetaType::QString ? CodePage::encode(codePage, value.toString(), &ok) : value.toByteArray();
-                if (!ok)
-                    throw EngineError(QStringLiteral("Ein Text im Feld %1 passt nicht in die Codepage %2.").arg(fields[f].name).arg(codePage));
-                record += content.isEmpty() && value.isNull() ? QByteArray(fields[f].width, '\0')
-                                                             : BlobStore::store(memo, QByteArray(fields[f].width, '\0'), content);
             }
             block.replace(6 + r * parsed.recordSize, parsed.recordSize, record);
         }

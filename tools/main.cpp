@@ -14,6 +14,8 @@
 #include "paradox/ParadoxContents.h"
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -187,9 +189,32 @@ QStringList paradoxTableFiles(const QString &folder)
     return files;
 }
 
+// Logbook files and servers keep dates as ISO text, which holds the years 1 to 9999 only; a
+// Paradox date outside them stops the copy instead of arriving blank.
+void refuseDatesBeyondIsoYears(const LogbookContents &contents)
+{
+    for (const LogbookTable *table : {&contents.wege, &contents.gipfel, &contents.grade})
+        for (int r = 0; r < table->rows.size(); ++r)
+            for (int f = 0; f < table->fields.size(); ++f) {
+                const QVariant value = table->rows[r].value(f);
+                const QDate date = value.typeId() == QMetaType::QDateTime ? value.toDateTime().toUTC().date()
+                    : value.typeId() == QMetaType::QDate                 ? value.toDate()
+                                                                         : QDate();
+                if (date.isValid() && (date.year() < 1 || date.year() > 9999))
+                    throw EngineError(QStringLiteral("Tabelle %1, Zeile %2, Feld %3: das Datum im Jahr %4 kann nur in "
+                                                     "Paradox-Tabellen gespeichert werden.")
+                                          .arg(table->name)
+                                          .arg(r + 1)
+                                          .arg(table->fields[f].name)
+                                          .arg(date.year()));
+            }
+}
+
 // Writes the contents to a new location; an existing logbook there is replaced only with force.
 int writeContents(const QString &location, const LogbookContents &contents, bool force)
 {
+    if (ServerLocation::isServerLocation(location) || !isParadoxFolder(location))
+        refuseDatesBeyondIsoYears(contents);
     if (ServerLocation::isServerLocation(location)) {
         if (force)
             return usage(QStringLiteral("--force gilt nur für Dateien; ein Logbuch auf dem Server wird nie ersetzt."));

@@ -5,6 +5,8 @@
 //   paradox_save_helper append FOLDER REG TEXT [STEP[:N]]
 //   paradox_save_helper insert FOLDER REG [STEP[:N]]
 //   paradox_save_helper hold-lock FILE
+//   paradox_save_helper append-each FOLDER REG MARK COUNT   (COUNT appends of "[MARK i]", each
+//                                                           only when the route lacks it)
 
 #include "logbook/Failure.h"
 #include "paradox/ParadoxLogbook.h"
@@ -65,6 +67,15 @@ int main(int argc, char *argv[])
             killAt(arguments.value(5));
             const QString text = arguments.value(4);
             return logbook->appendComments(arguments.value(3), [&text](const QString &) { return text; }) ? 0 : 3;
+        }
+        if (mode == QLatin1String("append-each")) {
+            for (int i = 1; i <= arguments.value(5).toInt(); ++i) {
+                const QString piece = QStringLiteral("[%1 %2]").arg(arguments.value(4)).arg(i);
+                logbook->appendComments(arguments.value(3), [&piece](const QString &stored) {
+                    return stored.contains(piece) ? QString() : piece;
+                });
+            }
+            return 0;
         }
         if (mode == QLatin1String("insert")) {
             killAt(arguments.value(4));

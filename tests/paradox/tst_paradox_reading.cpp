@@ -58,8 +58,8 @@ private slots:
             << "M" << 20 << 4 << 1252
             << QVariantList{QStringLiteral("kurz"), QString(300, u'ü'), QString(5000, u'x') + QStringLiteral("Ende"), QString(2048, u'z'), blank};
         QTest::newRow("F") << "F" << 10 << 7 << 1252 << QVariantList{QStringLiteral("{\\rtf1 Text}") + QString(100, u'a'), blank};
-        QTest::newRow("G") << "G" << 10 << 5 << 1252 << QVariantList{QByteArray::fromHex("01000001") + QByteArray(2500, '\x42'), blank};
-        QTest::newRow("O") << "O" << 10 << 7 << 1252 << QVariantList{QByteArray::fromHex("01000002") + QByteArray(40, '\x43'), blank};
+        QTest::newRow("G, the bare image") << "G" << 10 << 5 << 1252 << QVariantList{QByteArray(2500, '\x42'), QByteArray("GIF"), blank};
+        QTest::newRow("O, with the prefix it has") << "O" << 10 << 7 << 1252 << QVariantList{QByteArray::fromHex("01000002") + QByteArray(40, '\x43'), blank};
         QTest::newRow("B") << "B" << 10 << 5 << 1252 << QVariantList{QByteArray(3000, '\x7f'), QByteArray("klein"), blank};
     }
 
