@@ -34,7 +34,8 @@ std::optional<Location> locate(const ParadoxTable &table, const QString &key)
     return std::nullopt;
 }
 
-QList<PatchedFile> replaceField(const ParadoxTable &table, const Location &location, int field, const QVariant &value)
+QList<PatchedFile> replaceField(const ParadoxTable &table, const Location &location, int field, const QVariant &value,
+                                const QList<SecondaryIndex::Files> &indexes)
 {
     const TableHeader &header = table.header();
     PatchedFile data(table.path());
@@ -48,6 +49,29 @@ QList<PatchedFile> replaceField(const ParadoxTable &table, const Location &locat
                encoded);
     if (header.hasDataHeader())
         data.write(TableHeader::UpdateTime, le32(quint32(QDateTime::currentSecsSinceEpoch())));
-    return changedFiles({memo ? &*memo : nullptr, &data});
+    // The stamps move as the engine moves them for an update that changes no key.
+    data.write(TableHeader::TableStamp, QByteArray(1, char(addStamp(u8(header.bytes, TableHeader::TableStamp), 1))));
+    std::optional<PatchedFile> index;
+    if (!table.indexPath().isEmpty()) {
+        index.emplace(table.indexPath());
+        index->write(TableHeader::IndexStamp,
+                     QByteArray(1, char(addStamp(u8(table.indexHeader().bytes, TableHeader::IndexStamp), 1))));
+    }
+    QList<PatchedFile> changes = changedFiles({memo ? &*memo : nullptr, &data, index ? &*index : nullptr});
+    for (const SecondaryIndex::Files &files : indexes) {
+        const ParadoxTable x(files.x, files.y, QString());
+        if (!x.header().isSecondary())
+            refuse(table, QStringLiteral("%1 ist kein Sekundärindex").arg(files.x));
+        // No index holds a memo; any other field is checked against the index's fields.
+        if (!header.fields[field].isBlob())
+            for (const int held : SecondaryIndex::layoutOf(header, x.header()).tableFields)
+                if (held == field)
+                refuse(table, QStringLiteral("das Feld %1 steht im Sekundärindex %2").arg(header.fields[field].name, files.x));
+        PatchedFile stamped(files.x);
+        stamped.write(TableHeader::PrimaryStampCopy,
+                      QByteArray(1, char(addStamp(u8(x.header().bytes, TableHeader::PrimaryStampCopy), 1))));
+        changes.append(stamped);
+    }
+    return changes;
 }
 } // namespace TableChange

@@ -15,9 +15,6 @@ namespace TableChange::Parts {
 // Throws EngineError: the table is not written, and why.
 [[noreturn]] void refuse(const ParadoxTable &table, const QString &why);
 
-// Code order of two keys; refuses when the order under the table's driver is not certain.
-int compareCertain(const ParadoxTable &table, const QString &left, const QString &right);
-
 // The table header after one modifying operation: stamp advanced, update time now.
 QByteArray touchedHeader(const ParadoxTable &table);
 

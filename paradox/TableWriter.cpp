@@ -141,7 +141,8 @@ void writeFile(const QString &path, const QByteArray &bytes)
         throw EngineError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(path, file.errorString()));
 }
 
-QList<QVariantList> sortedRows(const LogbookTable &table)
+// A keyed table's rows in the key order of its driver; two keys the driver holds equal are refused.
+QList<QVariantList> sortedRows(const LogbookTable &table, const KeyOrder &order)
 {
     QList<QVariantList> rows = table.rows;
     if (table.keyFields == 0)
@@ -149,13 +150,23 @@ QList<QVariantList> sortedRows(const LogbookTable &table)
     if (table.keyFields != 1 || table.fields.first().type != 'A')
         throw EngineError(QStringLiteral("Die Tabelle %1: nur ein Alpha-Feld als Schlüssel wird geschrieben.").arg(table.name));
     for (const QVariantList &row : rows)
-        if (row.isEmpty() || !KeyOrder::isCertain(row.first().toString()))
-            throw EngineError(QStringLiteral("Die Tabelle %1: der Schlüssel „%2“ enthält Zeichen, deren Ordnung unter dem "
-                                             "Sprachtreiber nicht sicher bekannt ist.")
-                                  .arg(table.name, row.value(0).toString()));
-    std::stable_sort(rows.begin(), rows.end(), [](const QVariantList &a, const QVariantList &b) {
-        return a.first().toString() < b.first().toString();
+        if (row.isEmpty() || !order.knows(row.first().toString()))
+            throw EngineError(QStringLiteral("Die Tabelle %1: die Stelle des Schlüssels „%2“ ist unter dem Sprachtreiber %3 "
+                                             "nicht sicher bekannt.")
+                                  .arg(table.name, row.value(0).toString(), order.driverName()));
+    QList<std::pair<QByteArray, QVariantList>> keyed;
+    for (const QVariantList &row : std::as_const(rows))
+        keyed.append({order.sortKey(row.first().toString()).value_or(QByteArray()), row});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+        return std::lexicographical_compare(a.first.begin(), a.first.end(), b.first.begin(), b.first.end(),
+                                            [](char x, char y) { return quint8(x) < quint8(y); });
     });
+    for (int i = 0; i < keyed.size(); ++i)
+        rows[i] = keyed[i].second;
+    for (int i = 1; i < keyed.size(); ++i)
+        if (keyed[i - 1].first == keyed[i].first)
+            throw EngineError(QStringLiteral("Die Tabelle %1: die Schlüssel „%2“ und „%3“ sind unter dem Sprachtreiber %4 gleich.")
+                                  .arg(table.name, rows[i - 1].first().toString(), rows[i].first().toString(), order.driverName()));
     return rows;
 }
 
@@ -168,7 +179,7 @@ void write(const QString &folder, const QString &baseName, const LogbookTable &t
     const int codePage = options.level <= 3 ? 437 : options.codePage;
     QByteArray header = newHeader(baseName + u'.' + suffixCase, fields, table.keyFields, options, false, codePage);
     const TableHeader parsed = TableHeaderParser::parse(baseName, header, HeaderSize);
-    const QList<QVariantList> rows = sortedRows(table);
+    const QList<QVariantList> rows = sortedRows(table, KeyOrder(parsed));
     const bool lower = suffixCase.at(0).isLower();
     const QDir directory(folder);
     const QString memoPath = directory.filePath(baseName + (lower ? QStringLiteral(".mb") : QStringLiteral(".MB")));

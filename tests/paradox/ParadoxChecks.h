@@ -26,7 +26,7 @@ inline void verifyKeyedTable(const QString &dbPath)
         leaves.append({block.record(0, header.recordSize).left(header.keyLength()), number, block.count});
         for (int i = 0; i < block.count; ++i) {
             const QString key = table.text(block.record(i, header.recordSize), 0);
-            QVERIFY2(previous.isEmpty() || KeyOrder::compare(previous, key).value_or(0) < 0, qPrintable(previous + u' ' + key));
+            QVERIFY2(previous.isEmpty() || KeyOrder(header).compare(previous, key).value_or(0) < 0, qPrintable(previous + u' ' + key));
             previous = key;
         }
         records += block.count;
