@@ -164,6 +164,11 @@ std::optional<QList<KeyOrder::Element>> KeyOrder::elements(const QString &key) c
     return result;
 }
 
+bool KeyOrder::isShared(const QString &key)
+{
+    return std::all_of(key.begin(), key.end(), isPlainKeyCharacter);
+}
+
 bool KeyOrder::knows(const QString &key) const
 {
     switch (m_driver) {
@@ -172,7 +177,7 @@ bool KeyOrder::knows(const QString &key) const
     case Driver::AnsiIntl:
         return elements(key).has_value();
     case Driver::Other:
-        return std::all_of(key.begin(), key.end(), isPlainKeyCharacter);
+        return isShared(key);
     }
     return false;
 }

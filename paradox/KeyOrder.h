@@ -28,6 +28,9 @@ public:
     // Whether every key the code page can hold has a known place.
     bool isComplete() const { return m_driver != Driver::Other; }
 
+    // Whether `key` is made of blank, digits and capitals A-Z only: its place is the same under
+    // every driver.
+    static bool isShared(const QString &key);
     // Whether `key` has a known place among other keys.
     bool knows(const QString &key) const;
     // Negative, zero or positive; none when either key has no known place.

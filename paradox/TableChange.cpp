@@ -1,5 +1,6 @@
 #include "paradox/TableChange.h"
 
+#include "paradox/KeyOrder.h"
 #include "paradox/ParadoxBytes.h"
 #include "paradox/TableChangeParts.h"
 
@@ -20,7 +21,11 @@ std::optional<Location> locate(const ParadoxTable &table, const QString &key)
         for (int i = 0; i < block.count; ++i)
             if (table.text(block.record(i, recordSize), 0) == key)
                 return Location{block, i};
-        return std::nullopt;
+        // The driver's order of plain keys is the same everywhere; a key with lower-case letters or
+        // umlauts the index did not lead to is looked for along the chain too, in case the table
+        // orders it otherwise than this program does.
+        if (KeyOrder::isShared(key))
+            return std::nullopt;
     }
     for (int number = table.header().firstBlock, steps = 0; number != 0; ++steps) {
         if (steps > table.header().fileBlocks)

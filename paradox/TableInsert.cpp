@@ -361,6 +361,10 @@ QList<PatchedFile> insert(const ParadoxTable &table, QVariantList values, const 
     }
     if (!order.knows(key))
         refusePlace(file, file.keyOf(record));
+    // A key outside the order all drivers share is looked for along the whole chain as well: the
+    // same key stored at a place this program would not give it is never stored a second time.
+    if (!KeyOrder::isShared(key) && locate(table, key))
+        file.duplicate(file.keyOf(record));
     put32(file.header, TableHeader::AutoIncrement, autoIncrement);
     const Placed placed = insertRecord(file, record);
     put32(file.header, TableHeader::RecordCount, header.recordCount + 1);
