@@ -1,21 +1,28 @@
 // The logbook operations of a take-over and of the two saves on the same synthetic logbook of
-// 25,000 routes, once in SQLite and once as Paradox tables (converted from the SQLite file), so
-// that the two stores are compared in one run. Prints Google Benchmark's table.
+// 25,000 routes, once in SQLite and as Paradox tables (converted from the SQLite file), without
+// and with a secondary index on REG_RGGNr, so that the stores are compared in one run. Prints
+// Google Benchmark's table.
 
+#include "CollectingReporter.h"
 #include "SyntheticLogbook.h"
 
 #include "sqlite/SqliteLogbook.h"
 #include "sqlite/SqliteTables.h"
 #include "paradox/ParadoxContents.h"
 #include "paradox/ParadoxLogbook.h"
+#include "paradox/TableWriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -26,19 +33,28 @@ struct Stores
     QTemporaryDir dir;
     std::unique_ptr<Logbook> sqlite;
     std::unique_ptr<Logbook> paradox;
+    std::unique_ptr<Logbook> indexed; // Paradox with a secondary index on REG_RGGNr
 
     Stores()
     {
         const QString file = dir.filePath(QStringLiteral("logbuch.sqlite"));
-        const QString folder = dir.filePath(QStringLiteral("heft"));
         SyntheticLogbook::write(file, Routes);
-        QDir().mkpath(folder);
-        ParadoxContents::write(folder, SqliteTables::read(file));
+        const LogbookContents contents = SqliteTables::read(file);
+        const QString folder = dir.filePath(QStringLiteral("heft"));
+        const QString indexedFolder = dir.filePath(QStringLiteral("heft-mit-index"));
+        for (const QString &path : {folder, indexedFolder}) {
+            QDir().mkpath(path);
+            ParadoxContents::write(path, contents);
+        }
+        TableWriter::SecondaryOptions index;
+        index.fields = QStringList{QStringLiteral("REG_RGGNr")};
+        TableWriter::writeSecondaryIndex(indexedFolder, QStringLiteral("wege"), index);
         sqlite = std::make_unique<SqliteLogbook>(file);
         paradox = openParadoxLogbook(folder);
+        indexed = openParadoxLogbook(indexedFolder);
     }
 
-    Logbook &store(int which) { return which == 0 ? *sqlite : *paradox; }
+    Logbook &store(int which) { return which == 0 ? *sqlite : which == 1 ? *paradox : *indexed; }
 };
 
 Stores &stores()
@@ -49,7 +65,7 @@ Stores &stores()
 
 void storeLabel(benchmark::State &state)
 {
-    state.SetLabel(state.range(0) == 0 ? "sqlite" : "paradox");
+    state.SetLabel(state.range(0) == 0 ? "sqlite" : state.range(0) == 1 ? "paradox" : "paradox, secondary index");
 }
 
 // What the take-over asks of the logbook: the summit, its routes, the route by name, its comments.
@@ -79,16 +95,27 @@ void BM_KnownRouteSave(benchmark::State &state)
     storeLabel(state);
 }
 
-// The new-route save: the next key of a summit with many routes, and the insert.
+// The new-route save: the next key of a summit with many routes, and the insert. A summit whose
+// keys run out (999 routes) hands over to a summit of its own for the benchmark, so any number of
+// iterations and repetitions stores new keys only.
 void BM_NewRouteSave(benchmark::State &state)
 {
     Logbook &logbook = stores().store(int(state.range(0)));
-    const QString summit = SyntheticLogbook::cases().allocationSummitKey;
+    static QMap<int, int> spareSummits; // per store: summits handed over to so far
+    int &spare = spareSummits[int(state.range(0))];
+    const auto summitKey = [&spare] {
+        return spare == 0 ? SyntheticLogbook::cases().allocationSummitKey : QStringLiteral("SSZX%1").arg(spare, 3, 10, QLatin1Char('0'));
+    };
     for (auto _ : state) {
-        const std::optional<QString> greatest = logbook.greatestRouteKey(summit);
-        const int number = greatest ? greatest->right(3).toInt() + 1 : 1;
-        if (number > 999)
-            state.SkipWithError("summit full");
+        QString summit = summitKey();
+        std::optional<QString> greatest = logbook.greatestRouteKey(summit);
+        int number = greatest ? greatest->right(3).toInt() + 1 : 1;
+        if (number > 999) {
+            ++spare;
+            summit = summitKey();
+            greatest = logbook.greatestRouteKey(summit);
+            number = greatest ? greatest->right(3).toInt() + 1 : 1;
+        }
         NewRouteRecord route;
         route.reg = summit + QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0'));
         route.name = QStringLiteral("Neuer Weg %1").arg(number);
@@ -100,9 +127,54 @@ void BM_NewRouteSave(benchmark::State &state)
     storeLabel(state);
 }
 
-BENCHMARK(BM_TakeOver)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_KnownRouteSave)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_NewRouteSave)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TakeOver)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_KnownRouteSave)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_NewRouteSave)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Paradox at most twice the SQLite time, for each operation.
+int printTargets(const CollectingReporter &reporter)
+{
+    struct Ratio
+    {
+        const char *what;
+        const char *benchmark;
+        int store;
+    };
+    const Ratio ratios[] = {
+        {"take-over, Paradox / SQLite", "BM_TakeOver", 1},
+        {"known-route save, Paradox / SQLite", "BM_KnownRouteSave", 1},
+        {"known-route save, Paradox with an index / SQLite", "BM_KnownRouteSave", 2},
+        {"new-route save, Paradox / SQLite", "BM_NewRouteSave", 1},
+        {"new-route save, Paradox with an index / SQLite", "BM_NewRouteSave", 2},
+    };
+    constexpr double Limit = 2.0;
+    const auto at = [&](const std::string &benchmark, int store) -> std::optional<double> {
+        const auto found = reporter.nanoseconds.find(benchmark + "/" + std::to_string(store) + "/real_time");
+        return found == reporter.nanoseconds.end() ? std::nullopt : std::optional<double>(found->second);
+    };
+    std::printf("\nTargets\n");
+    bool allMet = true;
+    int printed = 0;
+    for (const Ratio &ratio : ratios) {
+        const std::optional<double> paradox = at(ratio.benchmark, ratio.store);
+        const std::optional<double> sqlite = at(ratio.benchmark, 0);
+        if (!paradox || !sqlite)
+            continue;
+        const double value = *paradox / *sqlite;
+        const bool met = value <= Limit;
+        allMet = allMet && met;
+        ++printed;
+        std::printf("  %-55s %6.2f  (at most %.2f)  %s\n", ratio.what, value, Limit, met ? "met" : "MISSED");
+    }
+    for (const std::string &error : reporter.errors) {
+        std::printf("  error: %s\n", error.c_str());
+        allMet = false;
+    }
+    if (printed == 0)
+        std::printf("  (the benchmarks behind the targets did not run)\n");
+    std::fflush(stdout);
+    return allMet ? 0 : 1;
+}
 
 } // namespace
 
@@ -110,8 +182,11 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
     stores();
-    benchmark::RunSpecifiedBenchmarks();
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return printTargets(reporter);
 }

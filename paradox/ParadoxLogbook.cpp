@@ -4,6 +4,7 @@
 #include "paradox/KeyOrder.h"
 #include "paradox/ParadoxTable.h"
 #include "paradox/SaveJournal.h"
+#include "paradox/SecondaryIndex.h"
 #include "paradox/TableChange.h"
 
 #include <QDir>
@@ -119,7 +120,7 @@ public:
         const FamilyLock lock(m_folder, familyFiles());
         SaveJournal::recover(m_folder);
         const ParadoxTable wege = open(WegeFile);
-        refuseUnwritable(wege);
+        const SecondaryIndex::Beside beside = refuseUnwritable(wege);
         const int tippField = requiredField(wege, QStringLiteral("Tipp"));
         const std::optional<TableChange::Location> location = TableChange::locate(wege, reg);
         if (!location)
@@ -127,7 +128,7 @@ public:
         const QString stored = wege.text(location->block.record(location->index, wege.header().recordSize), tippField);
         const QString appended = decide(stored);
         if (!appended.isEmpty())
-            SaveJournal::apply(m_folder, TableChange::replaceField(wege, *location, tippField, stored + appended));
+            SaveJournal::apply(m_folder, TableChange::replaceField(wege, *location, tippField, stored + appended, beside.indexes));
         return true;
     }
 
@@ -149,7 +150,11 @@ public:
         const FamilyLock lock(m_folder, familyFiles());
         SaveJournal::recover(m_folder);
         const ParadoxTable wege = open(WegeFile);
-        refuseUnwritable(wege);
+        const SecondaryIndex::Beside beside = refuseUnwritable(wege);
+        if (!beside.validity.isEmpty())
+            throw EngineError(QStringLiteral("In die Tabelle %1 wird kein neuer Weg geschrieben: sie hat Gültigkeitsregeln (%2), "
+                                             "die dieses Programm nicht kennt.")
+                                  .arg(wege.path(), beside.validity.join(QLatin1String(", "))));
         if (!wege.indexProblem().isEmpty())
             throw EngineError(QStringLiteral("In die Tabelle %1 wird kein Weg eingefügt: %2; bitte den Index im Logbuchprogramm neu aufbauen lassen.")
                                   .arg(wege.path(), wege.indexProblem()));
@@ -168,7 +173,7 @@ public:
         set("GRDRP", route.redPointGrade);
         set("GRDSprung", route.jumpGrade);
         set("Tipp", route.comments);
-        SaveJournal::apply(m_folder, TableChange::insert(wege, values));
+        SaveJournal::apply(m_folder, TableChange::insert(wege, values, beside.indexes));
     }
 
     QStringList grades() override
@@ -199,6 +204,8 @@ private:
         return ParadoxTable(files.table, files.index, files.memo);
     }
 
+    // The files a save may change: wege's .DB, .PX, .MB, and what lies beside them (secondary
+    // indexes, validity rules), as the folder holds them now.
     QStringList familyFiles() const
     {
         const TableFiles &wege = m_tables[WegeFile];
@@ -206,7 +213,7 @@ private:
         for (const QString &path : {wege.index, wege.memo})
             if (!path.isEmpty())
                 files.append(path);
-        return files;
+        return files + SecondaryIndex::find(wege.table).all();
     }
 
     static int requiredField(const ParadoxTable &table, const QString &name)
@@ -217,24 +224,19 @@ private:
         return field;
     }
 
-    void refuseUnwritable(const ParadoxTable &wege) const
+    // The secondary indexes and validity files beside wege; refuses when wege may not be written
+    // or an index lacks its other half.
+    SecondaryIndex::Beside refuseUnwritable(const ParadoxTable &wege) const
     {
         const QString refusal = wege.header().writeRefusal();
         if (!refusal.isEmpty())
             throw EngineError(QStringLiteral("In die Tabelle %1 wird nicht geschrieben: %2.").arg(wege.path(), refusal));
-        const QString base = QFileInfo(wege.path()).completeBaseName();
-        QStringList others;
-        for (const QString &name : QDir(m_folder).entryList(QDir::Files)) {
-            const QFileInfo info(name);
-            const QString suffix = info.suffix().toUpper();
-            if (info.completeBaseName().compare(base, Qt::CaseInsensitive) == 0
-                && (suffix.startsWith(u'X') || suffix.startsWith(u'Y') || suffix == QLatin1String("VAL")))
-                others.append(name);
-        }
-        if (!others.isEmpty())
-            throw EngineError(QStringLiteral("In die Tabelle %1 wird nicht geschrieben: sie hat Sekundärindizes oder "
-                                             "Gültigkeitsregeln (%2), die dieses Programm nicht pflegt.")
-                                  .arg(wege.path(), others.join(QLatin1String(", "))));
+        SecondaryIndex::Beside beside = SecondaryIndex::find(wege.path());
+        if (!beside.unpaired.isEmpty())
+            throw EngineError(QStringLiteral("In die Tabelle %1 wird nicht geschrieben: zum Sekundärindex %2 fehlt die "
+                                             "zweite Datei (.X und .Y gehören zusammen).")
+                                  .arg(wege.path(), beside.unpaired.join(QLatin1String(", "))));
+        return beside;
     }
 
     // Visits the routes whose key begins with `prefix`, in key order: from the block the primary
@@ -242,18 +244,16 @@ private:
     void keysFrom(const ParadoxTable &wege, const QString &prefix,
                   const std::function<void(const QByteArray &, const QString &)> &visit) const
     {
+        const KeyOrder order(wege.header());
         const std::optional<ParadoxTable::Descent> descent = wege.descend(prefix);
-        const bool ordered = descent.has_value() && KeyOrder::isCertain(prefix);
+        const bool ordered = descent.has_value() && order.knows(prefix);
         if (descent && descent->dataBlock == 0)
             return;
         wege.walk(ordered ? descent->dataBlock : 0, [&](const QByteArray &record) {
             const QString reg = wege.text(record, m_reg);
             if (reg.startsWith(prefix))
                 visit(record, reg);
-            if (!ordered)
-                return true;
-            const std::optional<int> order = KeyOrder::compare(reg, prefix);
-            return !order || *order < 0 || reg.startsWith(prefix);
+            return !ordered || !order.isPast(reg, prefix);
         });
     }
 

@@ -254,20 +254,29 @@ std::optional<ParadoxTable::Descent> ParadoxTable::descend(const QString &key) c
     Descent descent;
     if (m_indexHeader.indexLevels == 0)
         return descent;
+    const KeyOrder order(m_header);
     int number = m_indexHeader.indexRoot;
     for (int level = m_indexHeader.indexLevels; level >= 1; --level) {
         const QList<IndexEntry> entries = indexEntries(number);
         if (entries.isEmpty())
             damaged(m_index->fileName(), QStringLiteral("leerer Indexblock %1").arg(number));
+        // The last entry not greater than the key; entries of unknown place between that one and
+        // the first greater one leave the way open.
         int taken = 0;
+        bool open = false;
         for (int i = 1; i < entries.size(); ++i) {
-            const std::optional<int> order = KeyOrder::compare(keyText(entries[i].key), key);
-            if (!order)
-                return std::nullopt;
-            if (*order > 0)
+            const std::optional<int> compared = order.compare(keyText(entries[i].key), key);
+            if (!compared) {
+                open = true;
+                continue;
+            }
+            if (*compared > 0)
                 break;
             taken = i;
+            open = false;
         }
+        if (open)
+            return std::nullopt;
         descent.path.append({number, taken});
         number = entries[taken].block;
     }

@@ -1,5 +1,6 @@
 #include "paradox/TableChange.h"
 
+#include "paradox/KeyOrder.h"
 #include "paradox/ParadoxBytes.h"
 #include "paradox/TableChangeParts.h"
 
@@ -20,7 +21,11 @@ std::optional<Location> locate(const ParadoxTable &table, const QString &key)
         for (int i = 0; i < block.count; ++i)
             if (table.text(block.record(i, recordSize), 0) == key)
                 return Location{block, i};
-        return std::nullopt;
+        // The driver's order of plain keys is the same everywhere; a key with lower-case letters or
+        // umlauts the index did not lead to is looked for along the chain too, in case the table
+        // orders it otherwise than this program does.
+        if (KeyOrder::isShared(key))
+            return std::nullopt;
     }
     for (int number = table.header().firstBlock, steps = 0; number != 0; ++steps) {
         if (steps > table.header().fileBlocks)
@@ -34,7 +39,8 @@ std::optional<Location> locate(const ParadoxTable &table, const QString &key)
     return std::nullopt;
 }
 
-QList<PatchedFile> replaceField(const ParadoxTable &table, const Location &location, int field, const QVariant &value)
+QList<PatchedFile> replaceField(const ParadoxTable &table, const Location &location, int field, const QVariant &value,
+                                const QList<SecondaryIndex::Files> &indexes)
 {
     const TableHeader &header = table.header();
     PatchedFile data = dataFile(table);
@@ -48,6 +54,29 @@ QList<PatchedFile> replaceField(const ParadoxTable &table, const Location &locat
                encoded);
     if (header.hasDataHeader())
         data.write(TableHeader::UpdateTime, le32(quint32(QDateTime::currentSecsSinceEpoch())));
-    return changedFiles({memo ? &*memo : nullptr, &data});
+    // The stamps move as the engine moves them for an update that changes no key.
+    data.write(TableHeader::TableStamp, QByteArray(1, char(addStamp(u8(header.bytes, TableHeader::TableStamp), 1))));
+    std::optional<PatchedFile> index;
+    if (!table.indexPath().isEmpty()) {
+        index.emplace(table.indexPath());
+        index->write(TableHeader::IndexStamp,
+                     QByteArray(1, char(addStamp(u8(table.indexHeader().bytes, TableHeader::IndexStamp), 1))));
+    }
+    QList<PatchedFile> changes = changedFiles({memo ? &*memo : nullptr, &data, index ? &*index : nullptr});
+    for (const SecondaryIndex::Files &files : indexes) {
+        const ParadoxTable x(files.x, files.y, QString());
+        if (!x.header().isSecondary())
+            refuse(table, QStringLiteral("%1 ist kein Sekundärindex").arg(files.x));
+        // No index holds a memo; any other field is checked against the index's fields.
+        if (!header.fields[field].isBlob())
+            for (const int held : SecondaryIndex::layoutOf(header, x.header()).tableFields)
+                if (held == field)
+                refuse(table, QStringLiteral("das Feld %1 steht im Sekundärindex %2").arg(header.fields[field].name, files.x));
+        PatchedFile stamped(files.x);
+        stamped.write(TableHeader::PrimaryStampCopy,
+                      QByteArray(1, char(addStamp(u8(x.header().bytes, TableHeader::PrimaryStampCopy), 1))));
+        changes.append(stamped);
+    }
+    return changes;
 }
 } // namespace TableChange

@@ -2,6 +2,7 @@
 
 #include "paradox/ParadoxTable.h"
 #include "paradox/PatchedFile.h"
+#include "paradox/SecondaryIndex.h"
 
 #include <QList>
 #include <QVariantList>
@@ -19,19 +20,27 @@ struct Location
     int index = 0;
 };
 
-// The record whose single alpha key equals `key` exactly; by the primary index where the key
-// order is certain, else by walking the chain.
+// The record whose single alpha key equals `key` exactly; by the primary index where the key's
+// place is known, else by walking the chain.
 std::optional<Location> locate(const ParadoxTable &table, const QString &key);
 
-// Replaces field `field` (a memo, or an alpha field) of the located record with `value`.
-QList<PatchedFile> replaceField(const ParadoxTable &table, const Location &location, int field, const QVariant &value);
+// Replaces field `field` (a memo, or an alpha field no index holds) of the located record with
+// `value`. As the engine does for such an update, the table's stamp and its primary index's stamp
+// move one step and every X file of `indexes` takes the primary index's new stamp; nothing else
+// of the indexes changes.
+QList<PatchedFile> replaceField(const ParadoxTable &table, const Location &location, int field, const QVariant &value,
+                                const QList<SecondaryIndex::Files> &indexes = {});
 
 // Inserts a record with `values` (one per field; null for blank; autoincrement fields are
 // assigned) at its key's place: into its block when there is room, else the block is split (a
 // new block from the free list or at the end of the file). The primary index follows: counts
 // updated in place, or rebuilt when a block was added or a block's first key changed. Throws
-// EngineError when the key order is not certain, the index does not match the table, or a
+// EngineError when the key's place under the table's driver is not known, the stored keys around
+// it contradict the driver's order, the index does not match the table, or a
 // value does not fit; DuplicateRouteKey when the key is stored already.
-QList<PatchedFile> insert(const ParadoxTable &table, QVariantList values);
+// Each secondary index of `indexes` follows in the same change: the new record's X record goes to
+// its place, X records of records a split moved get their new block number, the Y file follows,
+// and the stamps move one step.
+QList<PatchedFile> insert(const ParadoxTable &table, QVariantList values, const QList<SecondaryIndex::Files> &indexes = {});
 
 } // namespace TableChange

@@ -4,7 +4,6 @@
 #include "paradox/BlobStore.h"
 #include "paradox/CodePage.h"
 #include "paradox/FieldCodec.h"
-#include "paradox/KeyOrder.h"
 #include "paradox/ParadoxBytes.h"
 
 #include <QDateTime>
@@ -16,15 +15,6 @@ namespace TableChange::Parts {
 void refuse(const ParadoxTable &table, const QString &why)
 {
     throw EngineError(QStringLiteral("In die Tabelle %1 wird nicht geschrieben: %2.").arg(table.path(), why));
-}
-
-int compareCertain(const ParadoxTable &table, const QString &left, const QString &right)
-{
-    const std::optional<int> order = KeyOrder::compare(left, right);
-    if (!order)
-        refuse(table, QStringLiteral("die Ordnung der Schlüssel „%1“ und „%2“ unter dem Sprachtreiber %3 ist nicht sicher bekannt")
-                          .arg(left, right, table.header().sortName));
-    return *order;
 }
 
 PatchedFile dataFile(const ParadoxTable &table)

@@ -15,9 +15,6 @@ namespace TableChange::Parts {
 // Throws EngineError: the table is not written, and why.
 [[noreturn]] void refuse(const ParadoxTable &table, const QString &why);
 
-// Code order of two keys; refuses when the order under the table's driver is not certain.
-int compareCertain(const ParadoxTable &table, const QString &left, const QString &right);
-
 // The planned change of the table's .DB. A file that ends inside its last block gets that block
 // completed first (with zeros, as the bytes after a block's last record mean nothing).
 PatchedFile dataFile(const ParadoxTable &table);

@@ -158,7 +158,7 @@ TableHeader parse(const QString &fileName, const QByteArray &start, qint64 fileS
     header.bytes = start.left(header.headerSize);
     if (header.recordSize <= 0)
         damaged(fileName, QStringLiteral("ungültige Satzlänge"));
-    if (header.fileType != 0 && header.fileType != 1 && header.fileType != 2)
+    if (header.fileType < 0 || header.fileType > 8)
         damaged(fileName, QStringLiteral("Dateityp %1 wird nicht gelesen").arg(header.fileType));
     if (blockKilobytes < 1 || blockKilobytes > 32 || (blockKilobytes > 4 && (blockKilobytes & (blockKilobytes - 1))))
         damaged(fileName, QStringLiteral("ungültige Blockgröße"));

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-// The header of a Paradox data file (.DB) or primary index (.PX), levels 3 to 7, parsed and
+// The header of a Paradox data file (.DB, .Xnn) or primary index (.PX, .Ynn), levels 3 to 7, parsed and
 // checked against the file's size: every later read of a block stays inside the file. A header
 // that does not add up throws EngineError naming the file.
 struct ParadoxField
@@ -21,7 +21,7 @@ struct TableHeader
 {
     enum Offset {
         RecordCount = 0x06, UsedBlocks = 0x0A, FileBlocks = 0x0C, FirstBlock = 0x0E, LastBlock = 0x10,
-        IndexRoot = 0x1E, IndexLevels = 0x20, IndexStamp = 0x2C, TableStamp = 0x2D, MaxBlocks = 0x3A,
+        IndexRoot = 0x1E, IndexLevels = 0x20, IndexStamp = 0x2C, TableStamp = 0x2D, PrimaryStampCopy = 0x2F, MaxBlocks = 0x3A,
         AutoIncrement = 0x49, FirstFreeBlock = 0x4D, UpdateTime = 0x60,
     };
 
@@ -47,7 +47,10 @@ struct TableHeader
     QList<ParadoxField> fields;
 
     bool hasDataHeader() const { return versionId >= 5; }
-    bool isIndex() const { return fileType == 1; }
+    // A primary index: the .PX of a table, or the .Ynn/.YGn of a secondary index.
+    bool isIndex() const { return fileType == 1 || fileType == 4 || fileType == 7; }
+    // The .Xnn/.XGn of a secondary index: a keyed table of its own.
+    bool isSecondary() const { return fileType == 3 || fileType == 5 || fileType == 6 || fileType == 8; }
     int capacity() const { return (blockSize - 6) / recordSize; }
     qint64 blockOffset(int block) const { return headerSize + qint64(block - 1) * blockSize; }
     int keyLength() const;

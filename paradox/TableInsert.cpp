@@ -7,6 +7,10 @@
 #include "paradox/ParadoxBytes.h"
 #include "paradox/TableChangeParts.h"
 
+#include <QDateTime>
+
+#include <functional>
+
 using namespace ParadoxBytes;
 using namespace TableChange::Parts;
 
@@ -14,163 +18,361 @@ namespace TableChange {
 
 namespace {
 
-struct InsertPlan
+// One keyed file the insert changes: the table, or the X file of a secondary index (whose Y file
+// is its primary index). Blocks are read as they will be, so planned changes are seen.
+struct KeyedFile
 {
-    const ParadoxTable &table;
+    const ParadoxTable &table; // headers and the primary index as found
     PatchedFile data;
     PatchedFile index;
-    std::optional<PatchedFile> memo;
-    QByteArray header;
+    QByteArray header; // the data file's header as it will be
+    bool completeOrder = true; // every key has a known place under the driver
+    QString driver;
+    std::function<std::optional<int>(const QByteArray &left, const QByteArray &right)> compare; // two keys
+    std::function<QString(const QByteArray &key)> show;
+    std::function<void(const QByteArray &key)> duplicate; // throws
+
+    const TableHeader &found() const { return table.header(); }
+    int keyLength() const { return found().keyLength(); }
+    QByteArray keyOf(const QByteArray &record) const { return record.left(keyLength()); }
 };
 
-// A block for the new records: the head of the free list, or a new one at the end of the file.
-int takeBlock(InsertPlan &plan)
+// Where the new record went, and the records a split moved to another block.
+struct Placed
 {
-    const TableHeader &header = plan.table.header();
-    const int freeBlock = u16(plan.header, TableHeader::FirstFreeBlock);
-    put16(plan.header, TableHeader::UsedBlocks, quint16(u16(plan.header, TableHeader::UsedBlocks) + 1));
+    int block = 0;
+    QList<QByteArray> moved;
+    int movedTo = 0;
+};
+
+ParadoxTable::Block readBlock(const KeyedFile &file, int number)
+{
+    const TableHeader &header = file.found();
+    if (number < 1 || number > u16(file.header, TableHeader::FileBlocks))
+        refuse(file.table, QStringLiteral("Block %1 liegt außerhalb der Datei").arg(number));
+    ParadoxTable::Block block;
+    block.number = number;
+    block.bytes = file.data.read(header.blockOffset(number), header.blockSize);
+    block.next = u16(block.bytes, 0);
+    block.prev = u16(block.bytes, 2);
+    const int lastOffset = i16(block.bytes, 4);
+    if (lastOffset < -header.recordSize || (lastOffset + header.recordSize) % header.recordSize != 0
+        || (lastOffset + header.recordSize) / header.recordSize > header.capacity())
+        refuse(file.table, QStringLiteral("Block %1 hat eine ungültige Satzzahl").arg(number));
+    block.count = (lastOffset + header.recordSize) / header.recordSize;
+    return block;
+}
+
+// The path through the primary index to the data block for `key`: per level the last entry not
+// greater than the key. Entries of unknown place between that one and the first greater one leave
+// the way open: none.
+std::optional<ParadoxTable::Descent> descend(const KeyedFile &file, const QByteArray &key)
+{
+    const TableHeader &indexHeader = file.table.indexHeader();
+    ParadoxTable::Descent descent;
+    if (indexHeader.indexLevels == 0)
+        return descent;
+    int number = indexHeader.indexRoot;
+    for (int level = indexHeader.indexLevels; level >= 1; --level) {
+        const QList<ParadoxTable::IndexEntry> entries = file.table.indexEntries(number);
+        if (entries.isEmpty())
+            refuse(file.table, QStringLiteral("der Index hat einen leeren Block %1").arg(number));
+        int taken = 0;
+        bool open = false;
+        for (int i = 1; i < entries.size(); ++i) {
+            const std::optional<int> order = file.compare(entries[i].key, key);
+            if (!order) {
+                open = true;
+                continue;
+            }
+            if (*order > 0)
+                break;
+            taken = i;
+            open = false;
+        }
+        if (open)
+            return std::nullopt;
+        descent.path.append({number, taken});
+        number = entries[taken].block;
+    }
+    descent.dataBlock = number;
+    return descent;
+}
+
+[[noreturn]] void refusePlace(const KeyedFile &file, const QByteArray &key)
+{
+    refuse(file.table, QStringLiteral("die Stelle des Schlüssels „%1“ ist unter dem Sprachtreiber %2 nicht sicher bekannt; "
+                                      "sicher ist sie nur für Schlüssel aus Leerzeichen, Ziffern und den Großbuchstaben A bis Z")
+                           .arg(file.show(key), file.driver));
+}
+
+// A block for the new records: the head of the free list, or a new one at the end of the file.
+int takeBlock(KeyedFile &file)
+{
+    const TableHeader &header = file.found();
+    const int freeBlock = u16(file.header, TableHeader::FirstFreeBlock);
+    put16(file.header, TableHeader::UsedBlocks, quint16(u16(file.header, TableHeader::UsedBlocks) + 1));
     if (freeBlock != 0) {
-        const ParadoxTable::Block block = plan.table.readBlock(freeBlock);
-        put16(plan.header, TableHeader::FirstFreeBlock, quint16(block.next));
+        const ParadoxTable::Block block = readBlock(file, freeBlock);
+        put16(file.header, TableHeader::FirstFreeBlock, quint16(block.next));
         return freeBlock;
     }
-    const int fileBlocks = u16(plan.header, TableHeader::FileBlocks);
+    const int fileBlocks = u16(file.header, TableHeader::FileBlocks);
     if (fileBlocks >= 0xFFFF)
-        refuse(plan.table, QStringLiteral("die Tabelle hat keinen Platz für einen weiteren Block"));
-    put16(plan.header, TableHeader::FileBlocks, quint16(fileBlocks + 1));
-    put16(plan.header, TableHeader::MaxBlocks, quint16(fileBlocks + 1));
-    plan.data.resize(header.blockOffset(fileBlocks + 2));
+        refuse(file.table, QStringLiteral("die Datei hat keinen Platz für einen weiteren Block"));
+    put16(file.header, TableHeader::FileBlocks, quint16(fileBlocks + 1));
+    put16(file.header, TableHeader::MaxBlocks, quint16(fileBlocks + 1));
+    file.data.resize(header.blockOffset(fileBlocks + 2));
     return fileBlocks + 1;
 }
 
-void rebuildIndex(InsertPlan &plan, QList<ParadoxTable::IndexEntry> leaves)
+void rebuildIndex(KeyedFile &file, const QList<ParadoxTable::IndexEntry> &leaves)
 {
-    QByteArray indexHeader = plan.table.indexHeader().bytes;
+    QByteArray indexHeader = file.table.indexHeader().bytes;
     put8(indexHeader, TableHeader::IndexStamp, addStamp(u8(indexHeader, TableHeader::IndexStamp), 1));
-    const QByteArray file = IndexBuilder::build(indexHeader, plan.table.indexHeader().blockSize, leaves);
-    plan.index.write(0, file);
-    plan.index.resize(file.size());
+    const QByteArray bytes = IndexBuilder::build(indexHeader, file.table.indexHeader().blockSize, leaves);
+    file.index.write(0, bytes);
+    file.index.resize(bytes.size());
 }
 
-void countInPlace(InsertPlan &plan, const ParadoxTable::Descent &descent)
+void countInPlace(KeyedFile &file, const ParadoxTable::Descent &descent)
 {
-    const TableHeader &indexHeader = plan.table.indexHeader();
+    const TableHeader &indexHeader = file.table.indexHeader();
     const int keyLength = indexHeader.recordSize - 6;
     for (const auto &[number, entry] : descent.path) {
         const qint64 at = indexHeader.blockOffset(number) + 6 + qint64(entry) * indexHeader.recordSize + keyLength + 2;
-        const qint64 count = FieldCodec::decodeInteger(plan.index.read(at, 2).constData(), 2);
-        plan.index.write(at, FieldCodec::encodeInteger(count + 1, 2));
+        const qint64 count = FieldCodec::decodeInteger(file.index.read(at, 2).constData(), 2);
+        file.index.write(at, FieldCodec::encodeInteger(count + 1, 2));
     }
-    plan.index.write(TableHeader::IndexStamp, QByteArray(1, char(addStamp(u8(indexHeader.bytes, TableHeader::IndexStamp), 1))));
+    file.index.write(TableHeader::IndexStamp, QByteArray(1, char(addStamp(u8(indexHeader.bytes, TableHeader::IndexStamp), 1))));
 }
 
-void insertIntoEmpty(InsertPlan &plan, const QByteArray &record)
+Placed insertIntoEmpty(KeyedFile &file, const QByteArray &record)
 {
-    const TableHeader &header = plan.table.header();
-    const int number = takeBlock(plan);
-    plan.data.write(header.blockOffset(number), blockBytes(0, 0, {record}, header.blockSize, header.recordSize));
-    put16(plan.header, TableHeader::FirstBlock, quint16(number));
-    put16(plan.header, TableHeader::LastBlock, quint16(number));
-    rebuildIndex(plan, {{record.left(header.keyLength()), number, 1}});
+    const TableHeader &header = file.found();
+    const int number = takeBlock(file);
+    file.data.write(header.blockOffset(number), blockBytes(0, 0, {record}, header.blockSize, header.recordSize));
+    put16(file.header, TableHeader::FirstBlock, quint16(number));
+    put16(file.header, TableHeader::LastBlock, quint16(number));
+    rebuildIndex(file, {{file.keyOf(record), number, 1}});
+    return {number, {}, 0};
 }
 
-void split(InsertPlan &plan, const ParadoxTable::Block &block, QList<QByteArray> records, int position,
-           const QByteArray &record)
+Placed split(KeyedFile &file, const ParadoxTable::Block &block, QList<QByteArray> records, int position, const QByteArray &record)
 {
-    const TableHeader &header = plan.table.header();
-    const int number = takeBlock(plan);
+    const TableHeader &header = file.found();
+    const int number = takeBlock(file);
     QList<QByteArray> left = records;
     QList<QByteArray> right;
+    Placed placed{number, {}, number};
     if (block.next == 0 && position == records.size()) {
         right = {record}; // a new last key opens a new last block; nothing moves
     } else {
         records.insert(position, record);
         left = records.mid(0, (records.size() + 1) / 2);
         right = records.mid(left.size());
+        placed.block = position < left.size() ? block.number : number;
+        placed.moved = right;
+        placed.moved.removeOne(record);
     }
-    plan.data.write(header.blockOffset(block.number), blockBytes(number, block.prev, left, header.blockSize, header.recordSize));
-    plan.data.write(header.blockOffset(number), blockBytes(block.next, block.number, right, header.blockSize, header.recordSize));
+    file.data.write(header.blockOffset(block.number), blockBytes(number, block.prev, left, header.blockSize, header.recordSize));
+    file.data.write(header.blockOffset(number), blockBytes(block.next, block.number, right, header.blockSize, header.recordSize));
     if (block.next != 0)
-        plan.data.write(header.blockOffset(block.next) + 2, le16(quint16(number)));
+        file.data.write(header.blockOffset(block.next) + 2, le16(quint16(number)));
     else
-        put16(plan.header, TableHeader::LastBlock, quint16(number));
-    QList<ParadoxTable::IndexEntry> leaves = plan.table.leafEntries();
+        put16(file.header, TableHeader::LastBlock, quint16(number));
+    QList<ParadoxTable::IndexEntry> leaves = file.table.leafEntries();
     for (int i = 0; i < leaves.size(); ++i) {
         if (leaves[i].block != block.number)
             continue;
-        leaves[i] = {left.first().left(header.keyLength()), block.number, int(left.size())};
-        leaves.insert(i + 1, {right.first().left(header.keyLength()), number, int(right.size())});
-        return rebuildIndex(plan, leaves);
+        leaves[i] = {file.keyOf(left.first()), block.number, int(left.size())};
+        leaves.insert(i + 1, {file.keyOf(right.first()), number, int(right.size())});
+        rebuildIndex(file, leaves);
+        return placed;
     }
-    refuse(plan.table, QStringLiteral("der Primärindex nennt Block %1 nicht").arg(block.number));
+    refuse(file.table, QStringLiteral("der Index nennt Block %1 nicht").arg(block.number));
 }
 
-void insertIntoBlock(InsertPlan &plan, const ParadoxTable::Descent &descent, const QByteArray &record, const QString &key)
+// The key a neighbouring block begins or ends with; none at the ends of the chain.
+std::optional<QByteArray> neighbourKey(const KeyedFile &file, int number, bool last)
 {
-    const TableHeader &header = plan.table.header();
-    const ParadoxTable::Block block = plan.table.readBlock(descent.dataBlock);
+    if (number == 0)
+        return std::nullopt;
+    const ParadoxTable::Block block = readBlock(file, number);
+    if (block.count == 0)
+        refuse(file.table, QStringLiteral("Block %1 der Kette ist leer").arg(number));
+    return file.keyOf(block.record(last ? block.count - 1 : 0, file.found().recordSize));
+}
+
+// Before anything is inserted, the keys around the place must be in the driver's order as this
+// program knows it: a table that contradicts it is not written into.
+void checkOrder(const KeyedFile &file, const QList<std::optional<QByteArray>> &keys)
+{
+    for (int i = 1; i < keys.size(); ++i) {
+        if (!keys[i - 1] || !keys[i])
+            continue;
+        const std::optional<int> order = file.compare(*keys[i - 1], *keys[i]);
+        if (!order && !file.completeOrder)
+            continue; // a pair the driver's shared order does not place; the new key's neighbours are checked below
+        if (!order || *order >= 0)
+            refuse(file.table, QStringLiteral("die gespeicherten Schlüssel „%1“ und „%2“ stehen nicht in der Ordnung, "
+                                              "die dieses Programm für den Sprachtreiber %3 kennt; in diese Ordnung wird nicht eingefügt")
+                                   .arg(file.show(*keys[i - 1]), file.show(*keys[i]), file.driver));
+    }
+}
+
+Placed insertIntoBlock(KeyedFile &file, const ParadoxTable::Descent &descent, const QByteArray &record)
+{
+    const TableHeader &header = file.found();
+    const ParadoxTable::Block block = readBlock(file, descent.dataBlock);
     const std::pair<int, int> leaf = descent.path.last();
-    if (plan.table.indexEntries(leaf.first).at(leaf.second).count != block.count)
-        refuse(plan.table, QStringLiteral("der Primärindex passt nicht zu Block %1").arg(block.number));
+    const ParadoxTable::IndexEntry entry = file.table.indexEntries(leaf.first).at(leaf.second);
     QList<QByteArray> records;
-    int position = block.count;
+    QList<std::optional<QByteArray>> keys{neighbourKey(file, block.prev, true)};
     for (int i = 0; i < block.count; ++i) {
         records.append(block.record(i, header.recordSize));
-        const int order = compareCertain(plan.table, plan.table.text(records.last(), 0), key);
-        if (order == 0)
-            throw DuplicateRouteKey(QStringLiteral("Der Schlüssel %1 ist in %2 schon vergeben.").arg(key, plan.table.path()));
-        if (order > 0 && position == block.count)
-            position = i;
+        keys.append(file.keyOf(records.last()));
     }
+    keys.append(neighbourKey(file, block.next, false));
+    if (block.count == 0 || entry.count != block.count || entry.key != keys[1])
+        refuse(file.table, QStringLiteral("der Index passt nicht zu Block %1").arg(block.number));
+    checkOrder(file, keys);
+    const QByteArray key = file.keyOf(record);
+    int position = -1;
+    for (int gap = 0; gap <= block.count; ++gap) {
+        const std::optional<QByteArray> &before = keys[gap];
+        const std::optional<QByteArray> &after = keys[gap + 1];
+        const std::optional<int> afterBefore = before ? file.compare(*before, key) : std::optional<int>(-1);
+        const std::optional<int> beforeAfter = after ? file.compare(key, *after) : std::optional<int>(-1);
+        if ((before && *before == key) || afterBefore == 0 || beforeAfter == 0)
+            file.duplicate(key);
+        if (position < 0 && afterBefore && *afterBefore < 0 && beforeAfter && *beforeAfter < 0)
+            position = gap;
+    }
+    if (position < 0)
+        refusePlace(file, key);
     if (block.count >= header.capacity())
-        return split(plan, block, records, position, record);
+        return split(file, block, records, position, record);
     records.insert(position, record);
     const qint64 at = header.blockOffset(block.number);
-    plan.data.write(at + 4, le16(quint16(qint16((records.size() - 1) * header.recordSize))));
+    file.data.write(at + 4, le16(quint16(qint16((records.size() - 1) * header.recordSize))));
     for (int i = position; i < records.size(); ++i)
-        plan.data.write(at + 6 + i * header.recordSize, records[i]);
-    if (position > 0)
-        return countInPlace(plan, descent);
-    QList<ParadoxTable::IndexEntry> leaves = plan.table.leafEntries(); // the block's first key changed
-    for (ParadoxTable::IndexEntry &entry : leaves)
-        if (entry.block == block.number)
-            entry = {record.left(header.keyLength()), block.number, int(records.size())};
-    rebuildIndex(plan, leaves);
+        file.data.write(at + 6 + i * header.recordSize, records[i]);
+    if (position > 0) {
+        countInPlace(file, descent);
+        return {block.number, {}, 0};
+    }
+    QList<ParadoxTable::IndexEntry> leaves = file.table.leafEntries(); // the block's first key changed
+    for (ParadoxTable::IndexEntry &leafEntry : leaves)
+        if (leafEntry.block == block.number)
+            leafEntry = {key, block.number, int(records.size())};
+    rebuildIndex(file, leaves);
+    return {block.number, {}, 0};
+}
+
+Placed insertRecord(KeyedFile &file, const QByteArray &record)
+{
+    const std::optional<ParadoxTable::Descent> descent = descend(file, file.keyOf(record));
+    if (!descent)
+        refusePlace(file, file.keyOf(record));
+    if (descent->dataBlock == 0) {
+        if (file.found().firstBlock != 0 || file.found().recordCount != 0)
+            refuse(file.table, QStringLiteral("der Index ist leer, die Datei nicht"));
+        return insertIntoEmpty(file, record);
+    }
+    return insertIntoBlock(file, *descent, record);
+}
+
+// The X record of a table record found through the Y file, as it will be; its offset in the X file.
+qint64 locateIndexRecord(const KeyedFile &file, const QByteArray &key)
+{
+    const std::optional<ParadoxTable::Descent> descent = descend(file, key);
+    if (descent && descent->dataBlock != 0) {
+        const ParadoxTable::Block block = readBlock(file, descent->dataBlock);
+        for (int i = 0; i < block.count; ++i)
+            if (file.keyOf(block.record(i, file.found().recordSize)) == key)
+                return file.found().blockOffset(block.number) + 6 + qint64(i) * file.found().recordSize;
+    }
+    refuse(file.table, QStringLiteral("der Sekundärindex hat keinen Eintrag „%1“").arg(file.show(key)));
+}
+
+// Keeps one secondary index exact: the new table record's X record goes to its place, and the X
+// records of table records a split moved get their new block number.
+QList<PatchedFile> followInIndex(const ParadoxTable &table, const SecondaryIndex::Files &files, const QByteArray &record,
+                                 const Placed &placed)
+{
+    const ParadoxTable x(files.x, files.y, QString());
+    const TableHeader &xHeader = x.header();
+    const SecondaryIndex::Layout layout = SecondaryIndex::layoutOf(table.header(), xHeader);
+    if (x.indexPath().isEmpty() || x.indexHeader().fileType != (xHeader.fileType == 8 || xHeader.fileType == 6 ? 7 : 4))
+        refuse(table, QStringLiteral("zum Sekundärindex %1 gehört keine passende Datei %2").arg(files.x, files.y));
+    if (xHeader.recordCount != table.header().recordCount)
+        refuse(table, QStringLiteral("der Sekundärindex %1 nennt %2 Sätze, die Tabelle %3")
+                          .arg(files.x)
+                          .arg(xHeader.recordCount)
+                          .arg(table.header().recordCount));
+    KeyedFile file{x, PatchedFile(files.x), PatchedFile(files.y), xHeader.bytes, layout.order.isComplete(),
+                   layout.order.driverName(),
+                   [&](const QByteArray &left, const QByteArray &right) { return layout.compare(xHeader, left, right); },
+                   [&](const QByteArray &key) { return layout.show(xHeader, key); },
+                   [&](const QByteArray &key) {
+                       refuse(table, QStringLiteral("der Sekundärindex %1 hat den Eintrag „%2“ schon").arg(files.x, layout.show(xHeader, key)));
+                   }};
+    for (const QByteArray &moved : placed.moved) {
+        const QByteArray movedRecord = layout.record(table.header(), xHeader, moved, placed.movedTo);
+        file.data.write(locateIndexRecord(file, file.keyOf(movedRecord)) + xHeader.fields.last().offset,
+                        movedRecord.right(2));
+    }
+    insertRecord(file, layout.record(table.header(), xHeader, record, placed.block));
+    put32(file.header, TableHeader::RecordCount, xHeader.recordCount + 1);
+    put8(file.header, TableHeader::TableStamp, addStamp(u8(file.header, TableHeader::TableStamp), 1));
+    put8(file.header, TableHeader::PrimaryStampCopy, addStamp(u8(file.header, TableHeader::PrimaryStampCopy), 1));
+    put32(file.header, TableHeader::UpdateTime, quint32(QDateTime::currentSecsSinceEpoch()));
+    file.data.write(0, file.header);
+    return changedFiles({&file.data, &file.index});
 }
 
 } // namespace
 
-QList<PatchedFile> insert(const ParadoxTable &table, QVariantList values)
+QList<PatchedFile> insert(const ParadoxTable &table, QVariantList values, const QList<SecondaryIndex::Files> &indexes)
 {
     const TableHeader &header = table.header();
-    if (header.keyFields != 1 || header.fields.first().letter != 'A' || table.indexPath().isEmpty())
+    if (header.fileType != 0 || header.keyFields != 1 || header.fields.first().letter != 'A' || table.indexPath().isEmpty())
         refuse(table, QStringLiteral("nur Tabellen mit einem Alpha-Schlüssel und Primärindex werden ergänzt"));
-    if (!KeyOrder::canInsertUnder(header.sortCode, header.sortName))
-        refuse(table, QStringLiteral("die Schlüsselordnung des Sprachtreibers %1 ist nicht sicher bekannt").arg(header.sortName));
+    const KeyOrder order(header);
     const QString key = values.value(0).toString();
-    if (!KeyOrder::isCertain(key))
-        refuse(table, QStringLiteral("die Ordnung des Schlüssels „%1“ unter dem Sprachtreiber ist nicht sicher bekannt").arg(key));
-    InsertPlan plan{table, dataFile(table), PatchedFile(table.indexPath()), std::nullopt, touchedHeader(table)};
+    const auto keyText = [&table](const QByteArray &bytes) { return table.keyText(bytes); };
+    KeyedFile file{table, dataFile(table), PatchedFile(table.indexPath()), touchedHeader(table), order.isComplete(),
+                   order.driverName(),
+                   [&](const QByteArray &left, const QByteArray &right) { return order.compare(keyText(left), keyText(right)); },
+                   keyText,
+                   [&](const QByteArray &) {
+                       throw DuplicateRouteKey(QStringLiteral("Der Schlüssel %1 ist in %2 schon vergeben.").arg(key, table.path()));
+                   }};
+    std::optional<PatchedFile> memo;
     if (!table.memoPath().isEmpty())
-        plan.memo.emplace(table.memoPath());
-    quint32 autoIncrement = u32(plan.header, TableHeader::AutoIncrement);
+        memo.emplace(table.memoPath());
+    quint32 autoIncrement = u32(file.header, TableHeader::AutoIncrement);
     QByteArray record;
     for (int f = 0; f < header.fields.size(); ++f) {
         if (header.fields[f].letter == '+')
             values[f] = ++autoIncrement;
-        record += encodeField(table, plan.memo ? &*plan.memo : nullptr, QByteArray(header.fields[f].width, '\0'), f, values.value(f));
+        record += encodeField(table, memo ? &*memo : nullptr, QByteArray(header.fields[f].width, '\0'), f, values.value(f));
     }
-    put32(plan.header, TableHeader::AutoIncrement, autoIncrement);
-    const std::optional<ParadoxTable::Descent> descent = table.descend(key);
-    if (!descent)
-        refuse(table, QStringLiteral("die Schlüsselordnung der gespeicherten Sätze ist nicht sicher bekannt"));
-    if (descent->dataBlock == 0)
-        insertIntoEmpty(plan, record);
-    else
-        insertIntoBlock(plan, *descent, record, key);
-    put32(plan.header, TableHeader::RecordCount, header.recordCount + 1);
-    plan.data.write(0, plan.header);
-    return changedFiles({plan.memo ? &*plan.memo : nullptr, &plan.data, &plan.index});
+    if (!order.knows(key))
+        refusePlace(file, file.keyOf(record));
+    // A key outside the order all drivers share is looked for along the whole chain as well: the
+    // same key stored at a place this program would not give it is never stored a second time.
+    if (!KeyOrder::isShared(key) && locate(table, key))
+        file.duplicate(file.keyOf(record));
+    put32(file.header, TableHeader::AutoIncrement, autoIncrement);
+    const Placed placed = insertRecord(file, record);
+    put32(file.header, TableHeader::RecordCount, header.recordCount + 1);
+    file.data.write(0, file.header);
+    QList<PatchedFile> changes = changedFiles({memo ? &*memo : nullptr, &file.data, &file.index});
+    for (const SecondaryIndex::Files &index : indexes)
+        changes += followInIndex(table, index, record, placed);
+    return changes;
 }
 
 } // namespace TableChange

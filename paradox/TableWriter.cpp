@@ -7,6 +7,8 @@
 #include "paradox/IndexBuilder.h"
 #include "paradox/KeyOrder.h"
 #include "paradox/ParadoxBytes.h"
+#include "paradox/ParadoxTable.h"
+#include "paradox/SecondaryIndex.h"
 #include "paradox/TableHeader.h"
 
 #include <QDateTime>
@@ -14,6 +16,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <utility>
 
 using namespace ParadoxBytes;
 
@@ -156,7 +159,8 @@ QByteArray encodedValue(const ParadoxField &field, const QVariant &value, int co
     return BlobStore::store(memo, QByteArray(field.width, '\0'), content);
 }
 
-QList<QVariantList> sortedRows(const LogbookTable &table)
+// A keyed table's rows in the key order of its driver; two keys the driver holds equal are refused.
+QList<QVariantList> sortedRows(const LogbookTable &table, const KeyOrder &order)
 {
     QList<QVariantList> rows = table.rows;
     if (table.keyFields == 0)
@@ -164,13 +168,23 @@ QList<QVariantList> sortedRows(const LogbookTable &table)
     if (table.keyFields != 1 || table.fields.first().type != 'A')
         throw EngineError(QStringLiteral("Die Tabelle %1: nur ein Alpha-Feld als Schlüssel wird geschrieben.").arg(table.name));
     for (const QVariantList &row : rows)
-        if (row.isEmpty() || !KeyOrder::isCertain(row.first().toString()))
-            throw EngineError(QStringLiteral("Die Tabelle %1: der Schlüssel „%2“ enthält Zeichen, deren Ordnung unter dem "
-                                             "Sprachtreiber nicht sicher bekannt ist.")
-                                  .arg(table.name, row.value(0).toString()));
-    std::stable_sort(rows.begin(), rows.end(), [](const QVariantList &a, const QVariantList &b) {
-        return a.first().toString() < b.first().toString();
+        if (row.isEmpty() || !order.knows(row.first().toString()))
+            throw EngineError(QStringLiteral("Die Tabelle %1: die Stelle des Schlüssels „%2“ ist unter dem Sprachtreiber %3 "
+                                             "nicht sicher bekannt.")
+                                  .arg(table.name, row.value(0).toString(), order.driverName()));
+    QList<std::pair<QByteArray, QVariantList>> keyed;
+    for (const QVariantList &row : std::as_const(rows))
+        keyed.append({order.sortKey(row.first().toString()).value_or(QByteArray()), row});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+        return std::lexicographical_compare(a.first.begin(), a.first.end(), b.first.begin(), b.first.end(),
+                                            [](char x, char y) { return quint8(x) < quint8(y); });
     });
+    for (int i = 0; i < keyed.size(); ++i)
+        rows[i] = keyed[i].second;
+    for (int i = 1; i < keyed.size(); ++i)
+        if (keyed[i - 1].first == keyed[i].first)
+            throw EngineError(QStringLiteral("Die Tabelle %1: die Schlüssel „%2“ und „%3“ sind unter dem Sprachtreiber %4 gleich.")
+                                  .arg(table.name, rows[i - 1].first().toString(), rows[i].first().toString(), order.driverName()));
     return rows;
 }
 
@@ -184,7 +198,7 @@ void write(const QString &folder, const QString &baseName, const LogbookTable &t
     const int codePage = options.level > 3 ? options.codePage : options.sortCode == 0xC0 ? 866 : 437;
     QByteArray header = newHeader(baseName + u'.' + suffixCase, fields, table.keyFields, options, false, codePage);
     const TableHeader parsed = TableHeaderParser::parse(baseName, header, HeaderSize);
-    const QList<QVariantList> rows = sortedRows(table);
+    const QList<QVariantList> rows = sortedRows(table, KeyOrder(parsed));
     const bool lower = suffixCase.at(0).isLower();
     const QDir directory(folder);
     const QString memoPath = directory.filePath(baseName + (lower ? QStringLiteral(".mb") : QStringLiteral(".MB")));
@@ -245,6 +259,115 @@ void write(const QString &folder, const QString &baseName, const LogbookTable &t
     }
     if (std::any_of(fields.begin(), fields.end(), [](const ParadoxField &field) { return field.isBlob(); }))
         writeFile(memoPath, memo.read(0, int(memo.size())));
+}
+
+std::pair<QString, QString> writeSecondaryIndex(const QString &folder, const QString &baseName, const SecondaryOptions &options)
+{
+    const QString dbPath = findTableFile(folder, baseName + QStringLiteral(".db"));
+    if (dbPath.isEmpty())
+        throw EngineError(QStringLiteral("Die Tabelle %1 fehlt im Ordner %2.").arg(baseName, folder));
+    const ParadoxTable table(dbPath);
+    const TableHeader &header = table.header();
+    if (header.keyFields < 1 || !header.hasDataHeader())
+        throw EngineError(QStringLiteral("Die Tabelle %1 hat keinen Schlüssel.").arg(dbPath));
+    QList<ParadoxField> fields;
+    QList<quint16> numbers;
+    for (int i = 0; i < options.fields.size(); ++i) {
+        const int field = table.fieldIndex(options.fields[i]);
+        if (field < 0)
+            throw EngineError(QStringLiteral("Feld %1 fehlt in der Tabelle %2.").arg(options.fields[i], dbPath));
+        fields.append(header.fields[field]);
+        numbers.append(quint16((field + 1) | (options.descending.value(i) ? 0x8000 : 0)));
+    }
+    for (int j = 0; j < header.keyFields; ++j)
+        fields.append(header.fields[j]);
+    ParadoxField blockNumber;
+    blockNumber.name = QStringLiteral("Blk Num");
+    blockNumber.letter = 'S';
+    blockNumber.descriptorSize = 2;
+    blockNumber.width = 2;
+    fields.append(blockNumber);
+    int offset = 0;
+    for (ParadoxField &field : fields)
+        field.offset = std::exchange(offset, offset + field.width);
+    const int indexed = int(options.fields.size());
+    const QString suffix = options.composite ? QStringLiteral("G0") : QStringLiteral("%1").arg(numbers.value(0) & 0x7FFF, 2, 10, QLatin1Char('0'));
+    const QString xName = baseName + QStringLiteral(".X") + suffix;
+    const QString yName = baseName + QStringLiteral(".Y") + suffix;
+    Options tableOptions;
+    tableOptions.level = header.versionId >= 12 ? 7 : header.versionId >= 10 ? 5 : 4;
+    tableOptions.blockKilobytes = header.blockSize / 1024;
+    tableOptions.indexBlockKilobytes = options.indexBlockKilobytes;
+    tableOptions.sortCode = header.sortCode;
+    tableOptions.sortName = header.sortName;
+
+    // The X header: a table header with the index's file type, field numbers and stamps.
+    QByteArray xHeader = newHeader(xName, fields, indexed + header.keyFields, tableOptions, false, header.codePage);
+    put8(xHeader, 0x04, quint8(options.composite ? (options.maintained ? 8 : 6) : (options.maintained ? 5 : 3)));
+    put8(xHeader, 0x15, quint8(numbers.value(0) & 0x7FFF));
+    const int numbersAt = 0x58 + u16(xHeader, 0x66);
+    quint16 largest = 0;
+    for (int i = 0; i < fields.size(); ++i) {
+        const quint16 entry = i < indexed ? numbers[i] : quint16(i + 1);
+        put16(xHeader, numbersAt + 2 * i, entry);
+        largest = qMax<quint16>(largest, entry & 0x7FFF);
+    }
+    put16(xHeader, 0x64, quint16(largest + 1));
+    put8(xHeader, 0x55, quint8(options.composite && tableOptions.level == 7 ? 0x01 : 0x00));
+    put8(xHeader, TableHeader::IndexStamp, 0xFF);
+    put8(xHeader, 0x2E, u8(header.bytes, 0x2E));
+    put8(xHeader, TableHeader::PrimaryStampCopy, u8(table.indexHeader().bytes, TableHeader::IndexStamp));
+    const TableHeader xParsed = TableHeaderParser::parse(xName, xHeader, HeaderSize);
+    const SecondaryIndex::Layout layout = SecondaryIndex::layoutOf(header, xParsed);
+
+    QList<QByteArray> records;
+    for (int number = header.firstBlock; number != 0;) {
+        const ParadoxTable::Block block = table.readBlock(number);
+        for (int i = 0; i < block.count; ++i)
+            records.append(layout.record(header, xParsed, block.record(i, header.recordSize), number));
+        number = block.next;
+    }
+    std::stable_sort(records.begin(), records.end(), [&](const QByteArray &a, const QByteArray &b) {
+        const std::optional<int> order = layout.compare(xParsed, a, b);
+        if (!order)
+            throw EngineError(QStringLiteral("Die Ordnung der Schlüssel im Index %1 ist unter dem Sprachtreiber %2 nicht sicher bekannt.")
+                                  .arg(xName, layout.order.driverName()));
+        return *order < 0;
+    });
+    const int perBlock = options.recordsPerBlock > 0 ? qMin(options.recordsPerBlock, xParsed.capacity()) : xParsed.capacity();
+    QByteArray blocks;
+    QList<ParadoxTable::IndexEntry> leaves;
+    for (int start = 0; start < records.size(); start += perBlock) {
+        const int number = start / perBlock + 1;
+        const QList<QByteArray> part = records.mid(start, perBlock);
+        QByteArray block(xParsed.blockSize, '\0');
+        put16(block, 0, quint16(start + perBlock < records.size() ? number + 1 : 0));
+        put16(block, 2, quint16(number - 1));
+        put16(block, 4, quint16(qint16((part.size() - 1) * xParsed.recordSize)));
+        for (int r = 0; r < part.size(); ++r)
+            block.replace(6 + r * xParsed.recordSize, xParsed.recordSize, part[r]);
+        leaves.append({part.first().left(xParsed.keyLength()), number, int(part.size())});
+        blocks += block;
+    }
+    const int blockCount = int(blocks.size() / xParsed.blockSize);
+    put32(xHeader, TableHeader::RecordCount, quint32(records.size()));
+    put16(xHeader, TableHeader::UsedBlocks, quint16(blockCount));
+    put16(xHeader, TableHeader::FileBlocks, quint16(blockCount));
+    put16(xHeader, TableHeader::MaxBlocks, quint16(blockCount));
+    put16(xHeader, TableHeader::FirstBlock, quint16(blockCount > 0 ? 1 : 0));
+    put16(xHeader, TableHeader::LastBlock, quint16(blockCount));
+    put32(xHeader, TableHeader::AutoIncrement, 0);
+    const QDir directory(folder);
+    const QString xPath = directory.filePath(xName);
+    const QString yPath = directory.filePath(yName);
+    writeFile(xPath, xHeader + blocks);
+
+    QByteArray yHeader = newHeader(yName, fields.mid(0, indexed + header.keyFields), 0, tableOptions, true, header.codePage);
+    put8(yHeader, 0x04, quint8(options.composite ? 7 : 4));
+    const quint8 offsetOfDriver = header.sortCode == 0 ? 0 : quint8(header.sortCode + 2);
+    put8(yHeader, TableHeader::IndexStamp, addStamp(u8(xHeader, TableHeader::TableStamp), offsetOfDriver));
+    writeFile(yPath, IndexBuilder::build(yHeader, options.indexBlockKilobytes * 1024, leaves));
+    return {xPath, yPath};
 }
 
 } // namespace TableWriter

@@ -27,7 +27,8 @@ status=0
 "$build_dir/bench/bench_import" --benchmark_repetitions=5 --benchmark_min_time=0.2 \
   --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true "$@" || status=1
 
-# The same logbook as SQLite file and as Paradox tables, in one run.
+# The same logbook as SQLite file and as Paradox tables (also with a secondary index), in one run;
+# it prints a verdict per Paradox / SQLite ratio.
 "$build_dir/bench/bench_paradox_logbook" --benchmark_repetitions=5 --benchmark_min_time=0.2 \
   --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true "$@" || status=1
 

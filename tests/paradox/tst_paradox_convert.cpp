@@ -1,3 +1,4 @@
+#include "ParadoxChecks.h"
 #include "ParadoxFixture.h"
 
 #include "sqlite/LogbookSchema.h"
@@ -16,6 +17,10 @@ LogbookContents richLogbook()
 {
     LogbookContents contents = ParadoxFixture::logbook(4, 3, QStringLiteral("12.03.2024 10:00 Kommentar mit Ümlaut\r\n"));
     contents.wege.rows[2][7] = QString(3000, u'l');
+    // Keys typed by hand: mixed case and umlauts, kept in the order of the table's driver.
+    for (const char *key : {"aff1001009", "AFF1001005", "Müller01", "Mueller01", "ss00002a"})
+        contents.wege.rows.append({QString::fromUtf8(key), QStringLiteral("Von Hand"), QString::fromUtf8(key).left(7), QVariant(),
+                                   QVariant(), QVariant(), QVariant(), QStringLiteral("Von Hand eingetragen"), QVariant()});
     contents.gipfel.fields += {{QStringLiteral("Höhe"), 'N', 0}, {QStringLiteral("Wege"), 'S', 0}, {QStringLiteral("Nummer"), 'I', 0},
                                {QStringLiteral("Lfd"), '+', 0}, {QStringLiteral("Offen"), 'L', 0}, {QStringLiteral("Geändert"), '@', 0},
                                {QStringLiteral("Uhrzeit"), 'T', 0}, {QStringLiteral("Beitrag"), '#', 2}, {QStringLiteral("Kürzel"), 'Y', 4},
@@ -100,6 +105,8 @@ private slots:
         const LogbookContents original = ParadoxContents::read(source);
         const LogbookContents copied = ParadoxContents::read(back);
         compareTables(copied.wege, original.wege);
+        ParadoxChecks::verifyKeyedTable(findTableFile(source, QStringLiteral("wege.db")));
+        ParadoxChecks::verifyKeyedTable(findTableFile(back, QStringLiteral("wege.db")));
         compareTables(copied.gipfel, original.gipfel);
         compareTables(copied.grade, original.grade);
 

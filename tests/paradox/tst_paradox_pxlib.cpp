@@ -58,9 +58,10 @@ QList<Row> rowsByPxlib(const QString &dbPath, const QList<ParadoxField> &fields)
     return rows;
 }
 
-QList<Row> rowsByOurReader(const QString &dbPath, const QList<ParadoxField> &fields, qint64 dayOffset)
+// `indexPath`: the primary index of a secondary index's X file (its Y file).
+QList<Row> rowsByOurReader(const QString &dbPath, const QList<ParadoxField> &fields, qint64 dayOffset, const QString &indexPath)
 {
-    const ParadoxTable table(dbPath);
+    const ParadoxTable table = indexPath.isEmpty() ? ParadoxTable(dbPath) : ParadoxTable(dbPath, indexPath, QString());
     QList<Row> rows;
     for (const QByteArray &record : table.allRecords()) {
         Row row;
@@ -137,6 +138,10 @@ private slots:
                 contents.gipfel.rows[i] += {-70000 * i, i + 1, i % 2 == 0, QTime(10, i), QDateTime(QDate(2020, 2, i + 1), QTime(1, 2, 3), Qt::UTC)};
         }
         ParadoxContents::write(dir.path(), contents, options);
+        TableWriter::SecondaryOptions index;
+        index.fields = QStringList{QStringLiteral("REG_RGGNr")};
+        index.recordsPerBlock = 7; // several X blocks, which the inserts split
+        const auto [x, y] = TableWriter::writeSecondaryIndex(dir.path(), QStringLiteral("wege"), index);
         const std::unique_ptr<Logbook> logbook = openParadoxLogbook(dir.path());
         for (int i = 0; i < inserts; ++i) {
             NewRouteRecord route{ParadoxFixture::routeKey(1 + i % 10, 1 + 2 * (i / 10)), QStringLiteral("Neu %1").arg(i), QString(), QStringLiteral("V"),
@@ -145,19 +150,21 @@ private slots:
             logbook->storeNewRoute(route);
         }
 
-        for (const QString &name : {QStringLiteral("wege.DB"), QStringLiteral("gipfel.db"), QStringLiteral("grade.DB")}) {
+        // The X file of the secondary index is a keyed table of its own: pxlib reads it as one.
+        for (const QString &name : {QStringLiteral("wege.DB"), QStringLiteral("gipfel.db"), QStringLiteral("grade.DB"), QStringLiteral("wege.X03")}) {
             const QString path = dir.filePath(name);
-            const QList<ParadoxField> fields = ParadoxTable(path).header().fields;
+            const QString indexPath = path == x ? y : QString();
+            const QList<ParadoxField> fields = (indexPath.isEmpty() ? ParadoxTable(path) : ParadoxTable(path, indexPath, QString())).header().fields;
             QList<Row> theirs = rowsByPxlib(path, fields);
             QVERIFY2(!theirs.isEmpty(), qPrintable(name));
             // pxlib counts dates from another day; the offset must be the same on every row.
             qint64 dayOffset = 0;
-            const QList<Row> unshifted = rowsByOurReader(path, fields, 0);
+            const QList<Row> unshifted = rowsByOurReader(path, fields, 0, indexPath);
             for (int f = 0; f < fields.size(); ++f)
                 for (const Row &row : theirs)
                     if (fields[f].letter == 'D' && row.first() == unshifted.first().first())
                         dayOffset = row[f].toLongLong() - unshifted.first()[f].toLongLong();
-            QList<Row> ours = rowsByOurReader(path, fields, dayOffset);
+            QList<Row> ours = rowsByOurReader(path, fields, dayOffset, indexPath);
             // pxlib reads blocks in file order, ours in chain order: the same rows, maybe not in one order.
             std::sort(theirs.begin(), theirs.end());
             std::sort(ours.begin(), ours.end());

@@ -4,6 +4,7 @@
 
 #include "logbook/Logbook.h"
 #include "paradox/BlobStore.h"
+#include "paradox/KeyOrder.h"
 #include "paradox/ParadoxLogbook.h"
 #include "paradox/TableChange.h"
 
@@ -122,11 +123,17 @@ private slots:
             if (tableAfter[i] != tableBefore[i])
                 lastDifference = i, firstDifference = firstDifference < 0 ? i : firstDifference;
         QCOMPARE(tableAfter.size(), tableBefore.size());
-        QCOMPARE(tableAfter.left(TableHeader::UpdateTime), tableBefore.left(TableHeader::UpdateTime));
+        // The stamps move one step each, as the engine moves them for an update of a memo.
+        QByteArray headerExpected = tableBefore.left(TableHeader::UpdateTime);
+        ParadoxBytes::put8(headerExpected, TableHeader::TableStamp, ParadoxBytes::addStamp(ParadoxBytes::u8(headerExpected, TableHeader::TableStamp), 1));
+        QCOMPARE(tableAfter.left(TableHeader::UpdateTime), headerExpected);
         QVERIFY(firstDifference >= 0);
         QVERIFY(lastDifference - firstDifference < tipp.width);
         QCOMPARE((firstDifference - 0x800 - 6) % table.header().blockSize % table.header().recordSize >= tipp.offset, true);
-        QCOMPARE(ParadoxFixture::readAll(path(QStringLiteral("wege.PX"))), indexBefore);
+        QByteArray indexExpected = indexBefore;
+        ParadoxBytes::put8(indexExpected, TableHeader::IndexStamp, ParadoxBytes::addStamp(ParadoxBytes::u8(indexBefore, TableHeader::IndexStamp), 1));
+        QCOMPARE(ParadoxFixture::readAll(path(QStringLiteral("wege.PX"))), indexExpected);
+        ParadoxChecks::verifyKeyedTable(path(Wege));
         // In the memo file only the header, the old memo's units and the new memo's units differ.
         const QByteArray memoAfter = ParadoxFixture::readAll(path(QStringLiteral("wege.MB")));
         const auto newUnits = memoUnitsOf(memoAfter);
@@ -257,11 +264,163 @@ private slots:
         options.indexBlockKilobytes = 1;
         ParadoxContents::write(folder(), ParadoxFixture::logbook(2, 2), options);
         const std::unique_ptr<Logbook> logbook = openParadoxLogbook(folder());
+        TableWriter::SecondaryOptions single;
+        single.fields = QStringList{QStringLiteral("REG_RGGNr")};
+        const auto [x, y] = TableWriter::writeSecondaryIndex(folder(), QStringLiteral("wege"), single);
         for (int i = 0; i < 400; ++i) // keys in a scattered order
             logbook->storeNewRoute(newRoute(routeKey(1 + (i * 37) % 97, 10 + i / 97)));
         ParadoxChecks::verifyKeyedTable(path(Wege));
+        ParadoxChecks::verifySecondaryIndex(path(Wege), x, y);
         QVERIFY(ParadoxTable(path(Wege)).indexHeader().indexLevels >= 2);
         QCOMPARE(logbook->routesOfSummit(QStringLiteral("SS00038")).size(), 5);
+    }
+
+    void keyOrderOfTheDrivers_data()
+    {
+        QTest::addColumn<int>("sortCode");
+        QTest::addColumn<QString>("sortName");
+        QTest::addColumn<QStringList>("ascending");
+        const QStringList ansi{"", " ", "0", "9", "@", "a", "á", "à", "â", "ã", "A", "Á", "À", "Â", "Ã", "ab", "ABC", "ä", "Ä",
+                               "AFF1001005", "aff1001009", "AFF1001010", "Mass", "Maß", "Mueller", "MUeller", "Müller",
+                               "Muff", "z", "Z", "å", "Å", "[", "_", "{", "€", "×", "÷"};
+        QTest::newRow("ANSIINTL: letters without case and accents first") << 0x62 << "ANSIINTL" << ansi;
+        QTest::newRow("ascii: bytes of the code page") << 0x00 << "ascii" << QStringList{" ", "0", "A", "AB", "Z", "_", "a", "z", "ä"};
+        QTest::newRow("intl: only blank, digits, capitals") << 0xB7 << "intl" << QStringList{"", " ", "0 ", "09", "A", "AZ", "B"};
+    }
+
+    void keyOrderOfTheDrivers()
+    {
+        QFETCH(int, sortCode);
+        QFETCH(QString, sortName);
+        QFETCH(QStringList, ascending);
+        const KeyOrder order(quint8(sortCode), sortName, 1252);
+        for (int i = 0; i < ascending.size(); ++i)
+            for (int j = 0; j < ascending.size(); ++j) {
+                const std::optional<int> compared = order.compare(ascending[i], ascending[j]);
+                QVERIFY2(compared && *compared == (i < j ? -1 : i > j ? 1 : 0), qPrintable(ascending[i] + u' ' + ascending[j]));
+            }
+        if (order.driver() == KeyOrder::Driver::Other) {
+            QVERIFY(!order.compare(QStringLiteral("a"), QStringLiteral("A")));
+            QVERIFY(!order.compare(QStringLiteral("A-1"), QStringLiteral("A")));
+        }
+        // Every key that begins with a prefix lies before the first key past that prefix.
+        const QString prefix = QStringLiteral("AFF1001");
+        for (const QString &key : {QStringLiteral("AFF1002000"), QStringLiteral("AFG"), QStringLiteral("B")})
+            QVERIFY2(order.isPast(key, prefix), qPrintable(key));
+        for (const QString &key : {QStringLiteral("AFF1001000"), QStringLiteral("AFF"), QStringLiteral("AFE9")})
+            QVERIFY2(!order.isPast(key, prefix), qPrintable(key));
+    }
+
+    // Keys typed by hand, in mixed case and with umlauts, under ANSIINTL: new routes beside them go to
+    // their place in the driver's order, in blocks that split, and are found again by key.
+    void mixedCaseKeysTakeNewRoutes()
+    {
+        TableWriter::Options options;
+        options.blockKilobytes = 1;
+        LogbookContents contents = ParadoxFixture::logbook(6, 10);
+        const QStringList typed{"aff1001009", "AFF1001005", "Müller01", "Mueller01", "MUELLER02", "ss00003a", "SS00003B", "Ärger"};
+        for (const QString &key : typed)
+            contents.wege.rows.append({key, QStringLiteral("Weg %1").arg(key), key.left(7), QVariant(), QVariant(), QVariant(),
+                                       QVariant(), QVariant(), QVariant()});
+        ParadoxContents::write(folder(), contents, options);
+        ParadoxChecks::verifyKeyedTable(path(Wege));
+        const std::unique_ptr<Logbook> logbook = openParadoxLogbook(folder());
+        const QStringList added{"AFF1001006", "AFF1001010", "aff1001010", "Maß", "Mass", "MÜLLER01", "SS00003A", "ss00003b",
+                                "SS0000300a", "Ärger2", "ärger", "AERGER", "SS00003001"};
+        for (const QString &key : added) {
+            const QString failure = engineErrorOf([&] { logbook->storeNewRoute(newRoute(key)); });
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        }
+        ParadoxChecks::verifyKeyedTable(path(Wege));
+        for (const QString &key : typed + added)
+            QVERIFY2(logbook->storedComments(key).has_value(), qPrintable(key));
+        QCOMPARE(ParadoxContents::readTable(path(Wege)).rows.size(), 60 + typed.size() + added.size());
+        QCOMPARE(logbook->greatestRouteKey(QStringLiteral("AFF1001")), std::optional<QString>(QStringLiteral("AFF1001010")));
+        QCOMPARE(logbook->routesOfSummit(QStringLiteral("ss00003")).size(), 2);
+        const QString failure = engineErrorOf([&] { logbook->storeNewRoute(newRoute(QStringLiteral("aff1001009"))); });
+        QVERIFY2(failure.contains(QLatin1String("schon vergeben")), qPrintable(failure));
+    }
+
+    // An append to Tipp under secondary indexes and validity rules: the stamps move as the engine
+    // moves them, every other byte of the X, Y and VAL files stays.
+    void appendUnderSecondaryIndexes()
+    {
+        ParadoxContents::write(folder(), ParadoxFixture::logbook(20, 10, QStringLiteral("alt")));
+        const auto [x, y] = TableWriter::writeSecondaryIndex(folder(), QStringLiteral("wege"), {{QStringLiteral("REG_RGGNr")}});
+        TableWriter::SecondaryOptions composite;
+        composite.fields = QStringList{QStringLiteral("GRD"), QStringLiteral("Weg")};
+        composite.descending = {true, false};
+        composite.composite = true;
+        const auto [xg, yg] = TableWriter::writeSecondaryIndex(folder(), QStringLiteral("wege"), composite);
+        QFile validity(path(QStringLiteral("wege.VAL")));
+        QVERIFY(validity.open(QIODevice::WriteOnly) && validity.write("Regeln, die dieses Programm nicht liest") > 0);
+        validity.close();
+        const auto before = ParadoxFixture::snapshot(folder());
+
+        QVERIFY(openParadoxLogbook(folder())->appendComments(routeKey(7, 6), [](const QString &) { return QStringLiteral(" neu"); }));
+
+        QCOMPARE(openParadoxLogbook(folder())->storedComments(routeKey(7, 6)), std::optional<QString>(QStringLiteral("alt neu")));
+        const auto after = ParadoxFixture::snapshot(folder());
+        const quint8 primaryStamp = ParadoxBytes::u8(after[QStringLiteral("wege.PX")], TableHeader::IndexStamp);
+        QCOMPARE(primaryStamp, ParadoxBytes::addStamp(ParadoxBytes::u8(before[QStringLiteral("wege.PX")], TableHeader::IndexStamp), 1));
+        for (const QString &name : {QStringLiteral("wege.X03"), QStringLiteral("wege.XG0")}) {
+            QByteArray expected = before[name];
+            ParadoxBytes::put8(expected, TableHeader::PrimaryStampCopy, primaryStamp);
+            QVERIFY2(after[name] == expected, qPrintable(name));
+        }
+        for (const QString &name : {QStringLiteral("wege.Y03"), QStringLiteral("wege.YG0"), QStringLiteral("wege.VAL")})
+            QVERIFY2(after[name] == before[name], qPrintable(name));
+        ParadoxChecks::verifySecondaryIndex(path(Wege), x, y);
+        ParadoxChecks::verifySecondaryIndex(path(Wege), xg, yg);
+    }
+
+    void newRouteKeepsSecondaryIndexesExact_data()
+    {
+        QTest::addColumn<int>("recordsPerBlock");
+        QTest::addColumn<int>("indexRecordsPerBlock");
+        QTest::addColumn<QString>("reg");
+        QTest::newRow("into a table block with room, X block with room") << 4 << 0 << routeKey(4, 5);
+        QTest::newRow("a split moves records to a new block") << 0 << 0 << routeKey(4, 5);
+        QTest::newRow("a split, X blocks split too") << 0 << 6 << routeKey(4, 5);
+        QTest::newRow("a new last block") << 0 << 6 << routeKey(9, 1);
+        QTest::newRow("before every key, a new first X record") << 0 << 6 << QStringLiteral("SS00000001");
+        QTest::newRow("lower-case key near the new one") << 0 << 6 << QStringLiteral("ss00004a");
+    }
+
+    void newRouteKeepsSecondaryIndexesExact()
+    {
+        QFETCH(int, recordsPerBlock);
+        QFETCH(int, indexRecordsPerBlock);
+        QFETCH(QString, reg);
+        TableWriter::Options options;
+        options.blockKilobytes = 1;
+        options.recordsPerBlock = recordsPerBlock;
+        LogbookContents contents = ParadoxFixture::logbook(6, 10);
+        contents.wege.rows.append({QStringLiteral("SS00004a"), QStringLiteral("klein"), QStringLiteral("SS00004"), QStringLiteral("VI"),
+                                   QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+        ParadoxContents::write(folder(), contents, options);
+        TableWriter::SecondaryOptions single;
+        single.fields = QStringList{QStringLiteral("REG_RGGNr")};
+        single.recordsPerBlock = indexRecordsPerBlock;
+        const auto [x, y] = TableWriter::writeSecondaryIndex(folder(), QStringLiteral("wege"), single);
+        TableWriter::SecondaryOptions composite = single;
+        composite.fields = QStringList{QStringLiteral("GRD"), QStringLiteral("Weg")};
+        composite.descending = {true, false};
+        composite.composite = true;
+        composite.maintained = false;
+        const auto [xg, yg] = TableWriter::writeSecondaryIndex(folder(), QStringLiteral("wege"), composite);
+        ParadoxChecks::verifySecondaryIndex(path(Wege), x, y);
+        ParadoxChecks::verifySecondaryIndex(path(Wege), xg, yg);
+        const quint8 stamp = ParadoxBytes::u8(ParadoxFixture::readAll(x), TableHeader::TableStamp);
+
+        openParadoxLogbook(folder())->storeNewRoute(newRoute(reg));
+
+        ParadoxChecks::verifyKeyedTable(path(Wege));
+        ParadoxChecks::verifySecondaryIndex(path(Wege), x, y);
+        ParadoxChecks::verifySecondaryIndex(path(Wege), xg, yg);
+        QCOMPARE(ParadoxBytes::u8(ParadoxFixture::readAll(x), TableHeader::TableStamp), ParadoxBytes::addStamp(stamp, 1));
+        QCOMPARE(ParadoxTable(x, y, QString()).header().recordCount, 62u);
+        QCOMPARE(openParadoxLogbook(folder())->storedComments(reg), std::optional<QString>(newRoute(reg).comments));
     }
 
     void refusedWritesChangeNothing_data()
@@ -269,12 +428,14 @@ private slots:
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("message");
         QTest::newRow("name longer than its field") << "long name" << "fasst 60";
-        QTest::newRow("key with lower-case letters") << "lower key" << "nicht sicher bekannt";
         QTest::newRow("key stored already") << "duplicate" << "schon vergeben";
         QTest::newRow("sign missing from the code page") << "code page" << "Codepage";
-        QTest::newRow("secondary index beside the table") << "secondary index" << "Sekundärindizes";
+        QTest::newRow("validity rules beside the table") << "validity" << "wege.VAL), die dieses Programm nicht kennt";
+        QTest::newRow("X file without its Y file") << "lone X" << "wege.X03";
         QTest::newRow("table needs a rebuild") << "rebuild flag" << "neu aufgebaut";
-        QTest::newRow("driver whose order is not known") << "driver" << "ANSII850";
+        QTest::newRow("lower-case key under a driver the program does not know") << "driver" << "Sprachtreiber ANSII850";
+        QTest::newRow("lower-case neighbour under a driver the program does not know") << "driver neighbour" << "Sprachtreiber intl";
+        QTest::newRow("stored keys contradict the driver's order") << "contradiction" << "stehen nicht in der Ordnung";
     }
 
     void refusedWritesChangeNothing()
@@ -286,9 +447,38 @@ private slots:
             options.sortCode = 0x11;
             options.sortName = QStringLiteral("ANSII850");
         }
-        ParadoxContents::write(folder(), ParadoxFixture::logbook(3, 3), options);
-        if (situation == QLatin1String("secondary index"))
-            QVERIFY(QFile(path(QStringLiteral("wege.X02"))).open(QIODevice::WriteOnly));
+        LogbookContents contents = ParadoxFixture::logbook(3, 3);
+        if (situation == QLatin1String("driver neighbour") || situation == QLatin1String("contradiction")) {
+            contents.wege.rows[3][0] = QStringLiteral("SS00002a"); // the neighbour before SS00002001
+            contents.wege.rows[4][0] = QStringLiteral("SS00002Z");
+        }
+        ParadoxContents::write(folder(), contents, options);
+        if (situation == QLatin1String("driver neighbour")) { // the same keys under the DOS driver intl
+            QFile file(path(Wege));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            ParadoxBytes::put8(bytes, 0x29, 0xB7);
+            bytes.replace(0x58 + ParadoxBytes::u16(bytes, 0x6E), 9, QByteArray("intl\0\0\0\0\0", 9));
+            QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+        }
+        if (situation == QLatin1String("contradiction")) { // the two keys in byte order, against ANSIINTL
+            const ParadoxTable table(path(Wege));
+            const int size = table.header().recordSize;
+            QFile file(path(Wege));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            const int first = int(table.header().blockOffset(1)) + 6 + 4 * size;
+            QCOMPARE(table.text(QByteArray(bytes.mid(first, size)), 0), QStringLiteral("SS00002a"));
+            const QByteArray a = bytes.mid(first, size);
+            bytes.replace(first, size, bytes.mid(first + size, size));
+            bytes.replace(first + size, size, a);
+            QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+        }
+        if (situation == QLatin1String("validity"))
+            QVERIFY(QFile(path(QStringLiteral("wege.VAL"))).open(QIODevice::WriteOnly));
+        if (situation == QLatin1String("lone X"))
+            QVERIFY(QFile::rename(TableWriter::writeSecondaryIndex(folder(), QStringLiteral("wege"), {{QStringLiteral("REG_RGGNr")}}).second,
+                                  path(QStringLiteral("wege.Y04"))));
         if (situation == QLatin1String("rebuild flag")) {
             QFile table(path(Wege));
             QVERIFY(table.open(QIODevice::ReadWrite) && table.seek(0x14) && table.putChar(1));
@@ -297,8 +487,10 @@ private slots:
         NewRouteRecord route = newRoute(routeKey(2, 1));
         if (situation == QLatin1String("long name"))
             route.name = QString(61, u'x');
-        if (situation == QLatin1String("lower key"))
+        if (situation == QLatin1String("driver"))
             route.reg = QStringLiteral("SS00002a01");
+        if (situation == QLatin1String("driver neighbour") || situation == QLatin1String("contradiction"))
+            route.reg = QStringLiteral("SS00002A");
         if (situation == QLatin1String("duplicate"))
             route.reg = routeKey(2, 2);
         if (situation == QLatin1String("code page"))

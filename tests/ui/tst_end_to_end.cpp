@@ -1,10 +1,12 @@
 #include "LogbookFixture.h"
 #include "TestSite.h"
 #include "UiTestSupport.h"
+#include "../paradox/ParadoxChecks.h"
 
 #include "sqlite/SqliteTables.h"
 #include "paradox/ParadoxContents.h"
 #include "paradox/ParadoxLogbook.h"
+#include "paradox/TableWriter.h"
 #include "ui/GradeDialog.h"
 #include "ui/MainWindow.h"
 
@@ -62,6 +64,7 @@ private:
     TestSite m_site;
     std::unique_ptr<LogbookFixture> m_logbook;
     QString m_paradoxFolder; // empty: the import runs on the SQLite file
+    std::pair<QString, QString> m_secondaryIndex; // the X and Y file of the index on REG_RGGNr
     std::unique_ptr<MessageRecorder> m_messages;
     std::unique_ptr<Program> m_program;
     MainWindow *m_window = nullptr;
@@ -85,7 +88,24 @@ void TestEndToEnd::initTestCase()
     if (qEnvironmentVariable("ZW_TEST_LOGBOOK_STORE") == QLatin1String("paradox")) {
         m_paradoxFolder = m_logbook->dir() + QStringLiteral("/paradox");
         QVERIFY(QDir().mkpath(m_paradoxFolder));
-        ParadoxContents::write(m_paradoxFolder, SqliteTables::read(m_logbook->path()));
+        // A key typed by hand in lower case lies next to the new route's key, and an index on the
+        // summit key stands beside wege, as in logbooks that the logbook program kept for years.
+        LogbookContents contents = SqliteTables::read(m_logbook->path());
+        QVariantList typed(contents.wege.fields.size());
+        for (int i = 0; i < contents.wege.fields.size(); ++i) {
+            const QString &name = contents.wege.fields.at(i).name;
+            if (name == QLatin1String("REG"))
+                typed[i] = QStringLiteral("sswe007009");
+            else if (name == QLatin1String("Weg"))
+                typed[i] = QStringLiteral("Alter Weg, von Hand eingetragen");
+            else if (name == QLatin1String("REG_RGGNr"))
+                typed[i] = QStringLiteral("sswe007");
+        }
+        contents.wege.rows.append(typed);
+        ParadoxContents::write(m_paradoxFolder, contents);
+        TableWriter::SecondaryOptions index;
+        index.fields = QStringList{QStringLiteral("REG_RGGNr")};
+        m_secondaryIndex = TableWriter::writeSecondaryIndex(m_paradoxFolder, QStringLiteral("wege"), index);
         logbook = openParadoxLogbook(m_paradoxFolder);
     } else {
         logbook = m_logbook->open();
@@ -176,6 +196,9 @@ void TestEndToEnd::storesTheNewCommentsOfAKnownRoute()
              StoredTalweg
                  + QStringLiteral("12.06.2022 09:05 Anna Weiß\r\n"
                                   "Mit Emoji ? und Zeichen ? außerhalb der Codepage.\r\n"));
+    if (!m_paradoxFolder.isEmpty())
+        ParadoxChecks::verifySecondaryIndex(QDir(m_paradoxFolder).filePath(QStringLiteral("wege.DB")), m_secondaryIndex.first,
+                                            m_secondaryIndex.second);
 
     takeOver();
     QCOMPARE(m_messages->texts(),
@@ -237,6 +260,12 @@ void TestEndToEnd::storesAPageThatMatchesNoRouteAsANewRoute()
     QVERIFY(!control("SpeedButton2")->isEnabled());
     QVERIFY(!m_program->gradeDialog()->grade());
     QCOMPARE(storedTipp(WehlturmKey + "004"), QStringLiteral("01.01.2019 10:00 Alt\r\nalt\r\n"));
+    if (!m_paradoxFolder.isEmpty()) { // the table and its index read back consistent
+        const QString wege = QDir(m_paradoxFolder).filePath(QStringLiteral("wege.DB"));
+        ParadoxChecks::verifyKeyedTable(wege);
+        ParadoxChecks::verifySecondaryIndex(wege, m_secondaryIndex.first, m_secondaryIndex.second);
+        QCOMPARE(storedRoute(QStringLiteral("sswe007009")).value("Weg").toString(), QStringLiteral("Alter Weg, von Hand eingetragen"));
+    }
 
     // The same page again: the route is known now and nothing is new.
     takeOver();
