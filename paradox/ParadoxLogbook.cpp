@@ -1,5 +1,7 @@
 #include "paradox/ParadoxLogbook.h"
 
+#include "logbook/NewRouteRow.h"
+
 #include "paradox/FamilyLock.h"
 #include "paradox/KeyOrder.h"
 #include "paradox/ParadoxTable.h"
@@ -145,8 +147,7 @@ public:
 
     void storeNewRoute(const NewRouteRecord &route) override
     {
-        if (route.reg.isEmpty() || route.summitKey.isEmpty())
-            throw EngineError(QStringLiteral("Ein Weg ohne Schlüssel oder Gipfelschlüssel wird nicht gespeichert."));
+        NewRouteRow::refuseWithoutKeys(route);
         const FamilyLock lock(m_folder, familyFiles());
         SaveJournal::recover(m_folder);
         const ParadoxTable wege = open(WegeFile);
@@ -161,18 +162,12 @@ public:
         if (wege.fieldIndex(QStringLiteral("REG")) != 0)
             throw EngineError(QStringLiteral("REG ist nicht der Schlüssel der Tabelle %1.").arg(wege.path()));
         QVariantList values(wege.header().fields.size());
-        const auto set = [&](const char *name, const std::optional<QString> &value) {
-            const int field = requiredField(wege, QString::fromLatin1(name));
-            values[field] = value && !value->isEmpty() ? QVariant(*value) : QVariant();
-        };
-        set("REG", route.reg);
-        set("Weg", route.name);
-        set("REG_RGGNr", route.summitKey);
-        set("GRD", route.grade);
-        set("GRDoU", route.gradeWithoutSupport);
-        set("GRDRP", route.redPointGrade);
-        set("GRDSprung", route.jumpGrade);
-        set("Tipp", route.comments);
+        const QVariantList routeValues = NewRouteRow::values(route);
+        for (int i = 0; i < routeValues.size(); ++i) {
+            // An empty text is a blank field in the Paradox tables, as null is.
+            const QVariant &value = routeValues[i];
+            values[requiredField(wege, NewRouteRow::fieldNames()[i])] = value.toString().isEmpty() ? QVariant() : value;
+        }
         SaveJournal::apply(m_folder, TableChange::insert(wege, values, beside.indexes));
     }
 

@@ -1,6 +1,7 @@
 #include "postgres/PostgresLogbook.h"
 
 #include "logbook/CaseSensitivePrefix.h"
+#include "logbook/NewRouteRow.h"
 
 #include <map>
 
@@ -23,11 +24,6 @@ void refuseNul(const QString &text, const QString &location)
 {
     if (holdsNul(text))
         throw EngineError(QStringLiteral("Ein Text mit dem Zeichen NUL kann in der Logbuch-%1 nicht gespeichert werden").arg(location));
-}
-
-QVariant textOrNull(const std::optional<QString> &text)
-{
-    return text ? QVariant(*text) : QVariant();
 }
 
 } // namespace
@@ -155,10 +151,10 @@ const QString &PostgresLogbook::statement(Statement which)
     }
     case Statement::InsertRoute: {
         const Columns &wege = columns(QStringLiteral("wege"));
-        text = QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8, %9) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-                   .arg(wege.table(), wege[QStringLiteral("REG")], wege[QStringLiteral("Weg")], wege[QStringLiteral("REG_RGGNr")],
-                        wege[QStringLiteral("GRD")], wege[QStringLiteral("GRDoU")], wege[QStringLiteral("GRDRP")],
-                        wege[QStringLiteral("GRDSprung")], wege[QStringLiteral("Tipp")]);
+        QStringList names;
+        for (const QString &field : NewRouteRow::fieldNames())
+            names.append(wege[field]);
+        text = QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?, ?, ?)").arg(wege.table(), names.join(QStringLiteral(", ")));
         break;
     }
     case Statement::Grades: {
@@ -306,18 +302,14 @@ std::optional<QString> PostgresLogbook::greatestRouteKey(const QString &summitKe
 
 void PostgresLogbook::storeNewRoute(const NewRouteRecord &route)
 {
-    if (route.reg.isEmpty() || route.summitKey.isEmpty())
-        throw EngineError(QStringLiteral("Neuer Weg ohne Wegschlüssel oder Gipfelschlüssel wird nicht gespeichert (%1)")
-                              .arg(location()));
-    for (const QString &text : {route.reg, route.name, route.summitKey, route.grade, route.gradeWithoutSupport.value_or(QString()),
-                                route.redPointGrade.value_or(QString()), route.jumpGrade, route.comments})
-        refuseNul(text, location());
+    NewRouteRow::refuseWithoutKeys(route);
+    const QVariantList values = NewRouteRow::values(route);
+    for (const QVariant &value : values)
+        refuseNul(value.toString(), location());
     call([&] {
         m_connection.begin();
         try {
-            m_connection.run(statement(Statement::InsertRoute),
-                             {route.reg, route.name, route.summitKey, route.grade, textOrNull(route.gradeWithoutSupport),
-                              textOrNull(route.redPointGrade), route.jumpGrade, route.comments});
+            m_connection.run(statement(Statement::InsertRoute), values);
             m_connection.commit();
         } catch (const StatementFailed &failure) {
             m_connection.rollback();

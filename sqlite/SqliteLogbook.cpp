@@ -1,6 +1,7 @@
 #include "sqlite/SqliteLogbook.h"
 
 #include "logbook/CaseSensitivePrefix.h"
+#include "logbook/NewRouteRow.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,8 +31,8 @@ const QString CommentsStatement = QStringLiteral("SELECT Tipp FROM wege WHERE RE
 const QString AppendStatement = QStringLiteral("UPDATE wege SET Tipp = coalesce(Tipp, '') || ? WHERE REG = ?");
 const QString GreatestKeyStatement = QStringLiteral("SELECT MAX(REG) FROM wege WHERE REG >= ? AND REG < ?");
 const QString KeyTakenStatement = QStringLiteral("SELECT 1 FROM wege WHERE REG = ?");
-const QString InsertStatement = QStringLiteral(
-    "INSERT INTO wege (Weg, REG, REG_RGGNr, GRD, GRDoU, GRDRP, GRDSprung, Tipp) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+const QString InsertStatement = QStringLiteral("INSERT INTO wege (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+                                     .arg(NewRouteRow::fieldNames().join(QStringLiteral(", ")));
 const QString GradesStatement = QStringLiteral("SELECT GRD FROM grade ORDER BY rowid");
 
 QString engineMessage(const QSqlError &error)
@@ -94,11 +95,6 @@ QString likePattern(const QString &name)
 QString textOf(const QVariant &value)
 {
     return value.isNull() ? QString() : value.toString();
-}
-
-QVariant nullWhenNone(const std::optional<QString> &value)
-{
-    return value ? QVariant(*value) : QVariant();
 }
 
 } // namespace
@@ -227,16 +223,12 @@ std::optional<QString> SqliteLogbook::greatestRouteKey(const QString &summitKey)
 
 void SqliteLogbook::storeNewRoute(const NewRouteRecord &route)
 {
-    if (route.reg.isEmpty() || route.summitKey.isEmpty())
-        throw EngineError(QStringLiteral("Ein Weg ohne Wegschlüssel oder Gipfelschlüssel wird nicht gespeichert"));
+    NewRouteRow::refuseWithoutKeys(route);
     const QString context = QStringLiteral("Neuen Weg %1 speichern").arg(route.reg);
     write(context, [&] {
         if (Statement(*this, KeyTakenStatement, {route.reg}, context).next())
             throw DuplicateRouteKey(QStringLiteral("Der Wegschlüssel %1 ist schon vergeben (Logbuch %2)").arg(route.reg, m_file));
-        Statement(*this, InsertStatement,
-                  {route.name, route.reg, route.summitKey, route.grade, nullWhenNone(route.gradeWithoutSupport),
-                   nullWhenNone(route.redPointGrade), route.jumpGrade, route.comments},
-                  context);
+        Statement(*this, InsertStatement, NewRouteRow::values(route), context);
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logbook/Logbook.h"
+#include "logbook/NewRouteRow.h"
 
 #include <QList>
 #include <QStringList>
@@ -103,8 +104,7 @@ public:
     {
         if (beforeWrite)
             beforeWrite();
-        if (newRoute.reg.isEmpty() || newRoute.summitKey.isEmpty())
-            throw EngineError(QStringLiteral("Ein Weg ohne Wegschlüssel oder Gipfelschlüssel wird nicht gespeichert"));
+        NewRouteRow::refuseWithoutKeys(newRoute);
         if (route(newRoute.reg))
             throw DuplicateRouteKey(QStringLiteral("Der Wegschlüssel %1 ist schon vergeben").arg(newRoute.reg));
         routes.append(newRoute);

@@ -3,12 +3,18 @@
 #include "PostgresFixture.h"
 
 #include "logbook/EngineConfig.h"
-#include "sqlite/LogbookSchema.h"
+#include "paradox/KeyOrder.h"
+#include "paradox/ParadoxContents.h"
+#include "paradox/ParadoxLogbook.h"
 #include "postgres/PostgresLogbook.h"
+#include "sqlite/LogbookSchema.h"
 #include "sqlite/SqliteLogbook.h"
+#include "sqlite/SqliteTables.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -31,6 +37,18 @@
 //
 // With ZW_TEST_LOGBOOK=postgresql the logbook is a fresh database on the test server instead
 // (see PostgresFixture.h), and HEFTBASIS names it: the same tests then run on the server store.
+//
+// With ZW_TEST_LOGBOOK=paradox the logbook is a folder of Paradox tables, and HEFTBASIS names it.
+// The SQLite file then serves the fixture's own statements: before each, it takes over what the
+// tables hold (the import's writes); after it, the tables are written anew from the file.
+// Skips the test where the logbook cannot hold one of the route keys (see holdsKey).
+#define ZW_SKIP_UNLESS_LOGBOOK_HOLDS(fixture, ...)                                                                     \
+    do {                                                                                                              \
+        for (const QString &key_ : QStringList{__VA_ARGS__})                                                          \
+            if (!(fixture).holdsKey(key_))                                                                            \
+                QSKIP("The Paradox tables cannot hold this route key: its order is not certain");                     \
+    } while (false)
+
 class LogbookFixture
 {
 public:
@@ -57,6 +75,12 @@ public:
             m_server = std::make_unique<ScratchDatabase>();
             m_server->createEmpty();
             EngineConfig::registerServerAlias(m_server->alias());
+        } else if (qEnvironmentVariable("ZW_TEST_LOGBOOK") == QLatin1String("paradox")) {
+            m_paradox = m_dir.filePath(QStringLiteral("paradox"));
+            if (!QDir().mkpath(m_paradox))
+                throw std::runtime_error("LogbookFixture: no folder for the Paradox tables");
+            writeParadoxTables();
+            EngineConfig::registerAlias(QStringLiteral("HEFTBASIS"), QStringLiteral("paradox"), m_paradox);
         }
     }
 
@@ -76,8 +100,14 @@ public:
     {
         if (m_server)
             return std::make_unique<PostgresLogbook>(m_server->alias());
+        if (!m_paradox.isEmpty())
+            return openParadoxLogbook(m_paradox);
         return std::make_unique<SqliteLogbook>(path());
     }
+
+    // Whether the logbook can hold the route key: the Paradox tables hold keys whose order under
+    // their language driver is certain only (see paradox/KeyOrder.h).
+    bool holdsKey(const QString &key) const { return m_paradox.isEmpty() || KeyOrder::isCertain(key); }
 
     // The SQLite file.
     QString path() const { return m_dir.filePath(QStringLiteral("logbook.sqlite")); }
@@ -179,10 +209,78 @@ private:
 
     void withConnection(const std::function<void(QSqlDatabase &)> &use) const
     {
-        if (m_server)
+        if (m_server) {
             m_server->withDatabase(use);
-        else
+        } else if (!m_paradox.isEmpty()) {
+            readParadoxTables();
             withConnectionTo(path(), use);
+            writeParadoxTables();
+        } else {
+            withConnectionTo(path(), use);
+        }
+    }
+
+    static constexpr const char *Tables[] = {"wege", "gipfel", "grade"};
+
+    // The files of a Paradox table (any case, any suffix).
+    QStringList paradoxFilesOf(const char *table) const
+    {
+        QStringList files;
+        for (const QString &name : QDir(m_paradox).entryList(QDir::Files))
+            if (QFileInfo(name).completeBaseName().compare(QLatin1String(table), Qt::CaseInsensitive) == 0)
+                files.append(QDir(m_paradox).filePath(name));
+        return files;
+    }
+
+    // The rows of the Paradox tables into the SQLite file, field by field. A table that the test
+    // dropped is left as it is.
+    void readParadoxTables() const
+    {
+        for (const char *table : Tables)
+            if (paradoxFilesOf(table).isEmpty())
+                return;
+        const LogbookContents contents = ParadoxContents::read(m_paradox);
+        withConnectionTo(path(), [&](QSqlDatabase &database) {
+            QSqlQuery query(database);
+            run(query, QStringLiteral("BEGIN"), {});
+            for (const LogbookTable *table : {&contents.wege, &contents.gipfel, &contents.grade}) {
+                run(query, QStringLiteral("DELETE FROM %1").arg(table->name), {});
+                QStringList names;
+                QStringList marks;
+                for (const LogbookField &field : table->fields) {
+                    names.append(field.name);
+                    marks.append(QStringLiteral("?"));
+                }
+                const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                           .arg(table->name, names.join(u','), marks.join(u','));
+                for (const QVariantList &row : table->rows)
+                    run(query, insert, row);
+            }
+            run(query, QStringLiteral("COMMIT"), {});
+        });
+    }
+
+    // The Paradox tables written anew from the SQLite file; a table the file no longer has is
+    // removed from the folder too.
+    void writeParadoxTables() const
+    {
+        const QStringList present = tablesOf(path());
+        QTemporaryDir scratch;
+        const QString copy = scratch.filePath(QStringLiteral("copy.sqlite"));
+        if (!QFile::copy(path(), copy))
+            throw std::runtime_error("LogbookFixture: the logbook file cannot be copied");
+        // SqliteTables reads all three tables: a dropped one is read as an empty one.
+        if (!present.contains(QStringLiteral("wege")))
+            execOn(copy, QStringLiteral("CREATE TABLE wege (REG TEXT NOT NULL PRIMARY KEY, Weg TEXT, REG_RGGNr TEXT, Tipp TEXT)"));
+        if (!present.contains(QStringLiteral("gipfel")))
+            execOn(copy, QStringLiteral("CREATE TABLE gipfel (Gipfel TEXT, REG_RGGNr TEXT, REG_RG TEXT)"));
+        if (!present.contains(QStringLiteral("grade")))
+            execOn(copy, QStringLiteral("CREATE TABLE grade (GRD TEXT)"));
+        ParadoxContents::write(m_paradox, SqliteTables::read(copy));
+        for (const char *table : Tables)
+            if (!present.contains(QLatin1String(table)))
+                for (const QString &file : paradoxFilesOf(table))
+                    QFile::remove(file);
     }
 
     // The server spells column names in lower case; tests name fields as the logbook file does.
@@ -221,6 +319,7 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<ScratchDatabase> m_server;
+    QString m_paradox; // the folder of the Paradox tables; empty: the logbook is the SQLite file
     bool m_hadConfig;
     QByteArray m_oldConfig;
 };

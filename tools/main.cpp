@@ -6,12 +6,7 @@
 
 #include "logbook/EngineConfig.h"
 #include "logbook/Failure.h"
-#include "sqlite/LogbookSchema.h"
-#include "postgres/PostgresSchema.h"
-#include "postgres/ServerLocation.h"
-#include "sqlite/SqliteTables.h"
 #include "stores/LogbookStores.h"
-#include "paradox/ParadoxContents.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -19,10 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QStringList>
 #include <QTextStream>
-
-#include <functional>
 
 #ifndef ZW_VERSION
 #error "ZW_VERSION must name the program's version"
@@ -39,6 +33,7 @@ const char *const usageText =
     "  zackenwelt-logbook demo DATEI [--force]      Demo-Logbuch anlegen\n"
     "  zackenwelt-logbook register ALIAS DATEI      Alias auf ein vorhandenes Logbuch setzen (Ordner: Paradox)\n"
     "  zackenwelt-logbook has-alias ALIAS           Exit-Code 0, wenn der Alias auf ein vorhandenes Logbuch zeigt\n"
+    "                                               (Datei, Ordner oder Datenbank mit den Logbuch-Tabellen)\n"
     "  zackenwelt-logbook convert VON NACH [--force] Logbuch umkopieren (Ordner: Paradox-Tabellen, Datei: SQLite)\n"
     "  zackenwelt-logbook --help | --version        diese Hilfe oder die Version zeigen\n"
     "\n"
@@ -74,8 +69,7 @@ QString serverName(const EngineConfig::Alias &server)
     return server.host.isEmpty() ? QStringLiteral("dem lokalen Server") : server.host;
 }
 
-int makeLogbook(const QStringList &arguments, const std::function<void(const QString &)> &create,
-                const std::function<void(const EngineConfig::Alias &)> &createOnServer)
+int makeLogbook(const QStringList &arguments, LogbookStores::NewLogbook contents)
 {
     QStringList files;
     bool force = false;
@@ -89,11 +83,11 @@ int makeLogbook(const QStringList &arguments, const std::function<void(const QSt
     }
     if (files.size() != 1)
         return usage(QStringLiteral("Genau eine Datei angeben."));
-    if (ServerLocation::isServerLocation(files.first())) {
+    if (LogbookStores::kindOfLocation(files.first()) == StoreKind::Postgres) {
         if (force)
             return usage(QStringLiteral("--force gilt nur für Dateien; ein Logbuch auf dem Server wird nie ersetzt."));
-        const EngineConfig::Alias server = ServerLocation::parse(files.first());
-        createOnServer(server);
+        const EngineConfig::Alias server = LogbookStores::aliasFor(QString(), files.first());
+        LogbookStores::createOnServer(server, contents);
         out() << QStringLiteral("Logbuch in der Datenbank %1 auf %2 angelegt.\n").arg(server.dbname, serverName(server));
         return EXIT_SUCCESS;
     }
@@ -117,7 +111,7 @@ int makeLogbook(const QStringList &arguments, const std::function<void(const QSt
             }
         }
     }
-    create(file.absoluteFilePath());
+    LogbookStores::createFile(file.absoluteFilePath(), contents);
     out() << QStringLiteral("Logbuch %1 angelegt.\n").arg(file.absoluteFilePath());
     return EXIT_SUCCESS;
 }
@@ -127,9 +121,9 @@ int registerAlias(const QStringList &arguments)
     if (arguments.size() != 2)
         return usage(QStringLiteral("register braucht einen Alias und eine Datei."));
     const QString alias = arguments[0];
-    if (ServerLocation::isServerLocation(arguments[1])) {
-        EngineConfig::Alias server = ServerLocation::parse(arguments[1]);
-        server.name = alias;
+    const StoreKind kind = LogbookStores::kindOfLocation(arguments[1]);
+    if (kind == StoreKind::Postgres) {
+        const EngineConfig::Alias server = LogbookStores::aliasFor(alias, arguments[1]);
         EngineConfig::registerServerAlias(server);
         out() << QStringLiteral("Alias %1 zeigt jetzt auf die Datenbank %2 auf %3 (Konfiguration: %4).\n")
                      .arg(alias, server.dbname, serverName(server), EngineConfig::configFilePath());
@@ -141,7 +135,7 @@ int registerAlias(const QStringList &arguments)
         return ExitFailure;
     }
     // A folder holds the Paradox tables of the logbook program, a file is an SQLite logbook.
-    EngineConfig::registerAlias(alias, file.isDir() ? QStringLiteral("paradox") : QStringLiteral("sqlite"), file.absoluteFilePath());
+    EngineConfig::registerAlias(alias, LogbookStores::driverName(kind), file.absoluteFilePath());
     out() << QStringLiteral("Alias %1 zeigt jetzt auf %2 (Konfiguration: %3).\n")
                  .arg(alias, file.absoluteFilePath(), EngineConfig::configFilePath());
     return EXIT_SUCCESS;
@@ -151,31 +145,13 @@ int hasAlias(const QStringList &arguments)
 {
     if (arguments.size() != 1)
         return usage(QStringLiteral("has-alias braucht genau einen Alias."));
+    // The answer is the exit code only: a server's refusal is not logged either.
+    QLoggingCategory::setFilterRules(QStringLiteral("zackenwelt.*=false"));
     try {
-        const EngineConfig::Alias alias = EngineConfig::lookup(arguments.first());
-        if (EngineConfig::isPostgres(alias))
-            return EXIT_SUCCESS; // a server is not asked here; opening it says what is wrong
-        const QFileInfo location(alias.path);
-        const bool sqlite = alias.driver.compare(QLatin1String("sqlite"), Qt::CaseInsensitive) == 0 && location.isFile();
-        const bool paradox = alias.driver.compare(QLatin1String("paradox"), Qt::CaseInsensitive) == 0 && location.isDir();
-        const bool usable = location.isAbsolute() && (sqlite || paradox);
-        return usable ? EXIT_SUCCESS : ExitFailure;
+        return LogbookStores::exists(EngineConfig::lookup(arguments.first())) ? EXIT_SUCCESS : ExitFailure;
     } catch (const Failure &) {
         return ExitFailure;
     }
-}
-
-// Where a logbook lives decides its store: a folder holds Paradox tables, a file is SQLite.
-bool isParadoxFolder(const QString &location)
-{
-    return QFileInfo(location).isDir() || location.endsWith(u'/');
-}
-
-LogbookContents readContents(const QString &location)
-{
-    if (ServerLocation::isServerLocation(location))
-        return PostgresSchema::read(ServerLocation::parse(location));
-    return isParadoxFolder(location) ? ParadoxContents::read(location) : SqliteTables::read(location);
 }
 
 // The table files of a Paradox logbook in `folder` (any case, any suffix: .DB, .PX, .MB, .X02 ...).
@@ -213,15 +189,16 @@ void refuseDatesBeyondIsoYears(const LogbookContents &contents)
 // Writes the contents to a new location; an existing logbook there is replaced only with force.
 int writeContents(const QString &location, const LogbookContents &contents, bool force)
 {
-    if (ServerLocation::isServerLocation(location) || !isParadoxFolder(location))
+    const StoreKind kind = LogbookStores::kindOfLocation(location);
+    if (kind != StoreKind::Paradox)
         refuseDatesBeyondIsoYears(contents);
-    if (ServerLocation::isServerLocation(location)) {
+    if (kind == StoreKind::Postgres) {
         if (force)
             return usage(QStringLiteral("--force gilt nur für Dateien; ein Logbuch auf dem Server wird nie ersetzt."));
-        PostgresSchema::create(ServerLocation::parse(location), contents);
+        LogbookStores::write(location, contents);
         return EXIT_SUCCESS;
     }
-    if (isParadoxFolder(location)) {
+    if (kind == StoreKind::Paradox) {
         const QStringList existing = paradoxTableFiles(location);
         if (!existing.isEmpty() && !force) {
             err() << QStringLiteral("Im Ordner %1 liegen schon Logbuch-Tabellen; mit --force werden sie ersetzt.\n").arg(location);
@@ -233,7 +210,7 @@ int writeContents(const QString &location, const LogbookContents &contents, bool
         }
         for (const QString &file : existing)
             QFile::remove(file);
-        ParadoxContents::write(location, contents);
+        LogbookStores::write(location, contents);
         return EXIT_SUCCESS;
     }
     if (QFileInfo::exists(location)) {
@@ -243,7 +220,7 @@ int writeContents(const QString &location, const LogbookContents &contents, bool
         }
         QFile::remove(location);
     }
-    SqliteTables::write(location, contents);
+    LogbookStores::write(location, contents);
     return EXIT_SUCCESS;
 }
 
@@ -255,7 +232,7 @@ int convertLogbook(const QStringList &arguments)
         return usage(QStringLiteral("convert braucht eine Quelle und ein Ziel."));
     if (QFileInfo(locations[0]).absoluteFilePath() == QFileInfo(locations[1]).absoluteFilePath())
         return usage(QStringLiteral("Quelle und Ziel sind dasselbe."));
-    const LogbookContents contents = readContents(locations[0]);
+    const LogbookContents contents = LogbookStores::read(locations[0]);
     const int exitCode = writeContents(locations[1], contents, force);
     if (exitCode == EXIT_SUCCESS)
         out() << QStringLiteral("Logbuch %1 nach %2 kopiert: %3 Wege, %4 Gipfel, %5 Grade.\n")
@@ -274,9 +251,9 @@ int run(const QStringList &commandLine)
     const QString command = arguments.takeFirst();
     try {
         if (command == QLatin1String("create"))
-            return makeLogbook(arguments, &LogbookSchema::createEmpty, [](const EngineConfig::Alias &server) { LogbookStores::createOnServer(server, LogbookStores::NewLogbook::Empty); });
+            return makeLogbook(arguments, LogbookStores::NewLogbook::Empty);
         if (command == QLatin1String("demo"))
-            return makeLogbook(arguments, &LogbookSchema::createDemo, [](const EngineConfig::Alias &server) { LogbookStores::createOnServer(server, LogbookStores::NewLogbook::Demo); });
+            return makeLogbook(arguments, LogbookStores::NewLogbook::Demo);
         if (command == QLatin1String("register"))
             return registerAlias(arguments);
         if (command == QLatin1String("has-alias"))

@@ -1,8 +1,9 @@
-// The logbook on a real PostgreSQL server: the same answers as the logbook file (prefixes with
-#include "EngineErrors.h"
-// case and without wildcards, case folding with umlauts, byte-wise key order), the messages for
-// a server, login, database or table that is not there, and a connection killed mid-save.
+// What only the logbook on a real PostgreSQL server does: the messages for a server, login,
+// database or table that is not there, texts the server cannot hold, and a connection killed
+// mid-save. The answers and changes every store gives are held to Logbook.h by
+// tst_logbook_contract.
 
+#include "EngineErrors.h"
 #include "PostgresFixture.h"
 
 #include "sqlite/LogbookSchema.h"
@@ -34,18 +35,7 @@ private slots:
     void init();
     void cleanup();
 
-    void findSummit_data();
-    void findSummit();
-    void routesComeInByteOrder();
-    void routeKeysNamedComparesWithCase();
-    void greatestRouteKey_data();
-    void greatestRouteKey();
-    void storedCommentsOfMissingAndEmptyRoutes();
-
-    void appendGivesTheStoredTextAndAppendsDirectly();
-    void appendThatFailsWritesNothing();
-    void storeNewRouteKeepsEveryField();
-    void storeNewRouteRefusesATakenKey();
+    void textWithNulIsRefusedWhole();
     void gradesInTheirOrder();
 
     void openFailsNamingWhatFailed_data();
@@ -73,188 +63,18 @@ void TestPostgresLogbook::cleanup()
     m_database.reset();
 }
 
-void TestPostgresLogbook::findSummit_data()
-{
-    QTest::addColumn<QString>("asked");
-    QTest::addColumn<QString>("expected"); // empty: none
-
-    QTest::newRow("same spelling") << "Mooskegel" << "SSBI002";
-    QTest::newRow("case differs") << "MOOSKEGEL" << "SSBI002";
-    QTest::newRow("umlauts are case pairs") << "KLEINER BÄR" << "SSBI003";
-    QTest::newRow("first in stored order, not key order") << "zackenwächter" << "SSBI009";
-    QTest::newRow("region not SS") << "Falkenwacht" << "";
-    QTest::newRow("region ss in lower case") << "Kleine Wacht" << "";
-    QTest::newRow("part of a name") << "Moos" << "";
-    QTest::newRow("percent is no wildcard") << "Moos%" << "";
-    QTest::newRow("underscore is no wildcard") << "Mooskege_" << "";
-    QTest::newRow("sharp s is not ss") << "GROSSE EULE" << "";
-    QTest::newRow("NUL in the name") << QStringLiteral("Moos\0kegel") << "";
-}
-
-void TestPostgresLogbook::findSummit()
-{
-    QFETCH(QString, asked);
-    QFETCH(QString, expected);
-    m_database->addSummit(QStringLiteral("Zackenwächter"), QStringLiteral("SSBI009"));
-    m_database->addSummit(QStringLiteral("Mooskegel"), QStringLiteral("SSBI002"));
-    m_database->addSummit(QStringLiteral("Kleiner Bär"), QStringLiteral("SSBI003"));
-    m_database->addSummit(QStringLiteral("ZACKENWÄCHTER"), QStringLiteral("SSBI001"));
-    m_database->addSummit(QStringLiteral("Große Eule"), QStringLiteral("SSSR002"), QStringLiteral("SSSR"));
-    m_database->addSummit(QStringLiteral("Falkenwacht"), QStringLiteral("BOEL001"), QStringLiteral("BOEL"));
-    m_database->addSummit(QStringLiteral("Kleine Wacht"), QStringLiteral("ssXX001"), QStringLiteral("ssXX"));
-    m_logbook = std::make_unique<PostgresLogbook>(m_database->alias());
-
-    QCOMPARE(m_logbook->findSummit(asked).value_or(QString()), expected);
-}
-
-void TestPostgresLogbook::routesComeInByteOrder()
-{
-    // A linguistic collation would sort a before B and Ä next to A.
-    for (const char *reg : {"SSBI001a01", "SSBI001Ä01", "SSBI001B01", "SSBI001Z01", "SSBI001001"})
-        m_database->addRoute(QString::fromUtf8(reg), QStringLiteral("Weg ") + QString::fromUtf8(reg), QStringLiteral("SSBI001"));
-    m_database->addRoute(QStringLiteral("SSBI002001"), QStringLiteral("Anderer"), QStringLiteral("SSBI002"));
-    m_logbook = std::make_unique<PostgresLogbook>(m_database->alias());
-
-    QStringList keys;
-    for (const RouteRow &route : m_logbook->routesOfSummit(QStringLiteral("SSBI001")))
-        keys.append(route.reg);
-    QCOMPARE(keys, (QStringList{"SSBI001001", "SSBI001B01", "SSBI001Z01", "SSBI001a01", QStringLiteral("SSBI001Ä01")}));
-    QVERIFY(m_logbook->routesOfSummit(QStringLiteral("ssbi001")).isEmpty());
-}
-
-void TestPostgresLogbook::routeKeysNamedComparesWithCase()
-{
-    m_database->addRoute(QStringLiteral("SSBI001002"), QStringLiteral("Alter Weg"), QStringLiteral("SSBI001"));
-    m_database->addRoute(QStringLiteral("SSBI001001"), QStringLiteral("Alter Weg"), QStringLiteral("SSBI001"));
-    m_database->addRoute(QStringLiteral("SSBI001003"), QStringLiteral("alter weg"), QStringLiteral("SSBI001"));
-    m_logbook = std::make_unique<PostgresLogbook>(m_database->alias());
-
-    QCOMPARE(m_logbook->routeKeysNamed(QStringLiteral("SSBI001"), QStringLiteral("Alter Weg")),
-             (QStringList{"SSBI001001", "SSBI001002"}));
-    QCOMPARE(m_logbook->routeKeysNamed(QStringLiteral("SSBI001"), QStringLiteral("alter weg")), QStringList{"SSBI001003"});
-    QVERIFY(m_logbook->routeKeysNamed(QStringLiteral("SSBI001"), QStringLiteral("Alter%")).isEmpty());
-}
-
-void TestPostgresLogbook::greatestRouteKey_data()
-{
-    QTest::addColumn<QString>("summitKey");
-    QTest::addColumn<QString>("expected"); // empty: none
-
-    QTest::newRow("highest number of the summit") << "SSBI001" << "SSBI001005";
-    QTest::newRow("summit without routes") << "SSBI004" << "";
-    QTest::newRow("case differs") << "Ssbi001" << "";
-    QTest::newRow("underscore is no wildcard") << "SSBI00_" << "";
-    QTest::newRow("percent is no wildcard") << "SSBI%" << "";
-    QTest::newRow("percent stored in the key") << "SS%I001" << "SS%I001001";
-    QTest::newRow("umlaut in the key") << QStringLiteral("SSBÄ001") << QStringLiteral("SSBÄ001007");
-}
-
-void TestPostgresLogbook::greatestRouteKey()
-{
-    QFETCH(QString, summitKey);
-    QFETCH(QString, expected);
-    for (const char *reg : {"SSBI001001", "SSBI001005", "SSBI001002", "SSBI002009", "SS%I001001", "SSBÄ001007", "ssbi001099"}) {
-        const QString key = QString::fromUtf8(reg);
-        m_database->addRoute(key, QStringLiteral("Weg"), key.left(7));
-    }
-    m_logbook = std::make_unique<PostgresLogbook>(m_database->alias());
-
-    QCOMPARE(m_logbook->greatestRouteKey(summitKey).value_or(QString()), expected);
-}
-
-void TestPostgresLogbook::storedCommentsOfMissingAndEmptyRoutes()
-{
-    m_database->addRoute(QStringLiteral("SSBI001001"), QStringLiteral("Ohne"), QStringLiteral("SSBI001"));
-    m_database->addRoute(QStringLiteral("SSBI001002"), QStringLiteral("Mit"), QStringLiteral("SSBI001"),
-                         QStringLiteral("01.01.2006 10:00 Anna\r\nÜber den Riß\r\n"));
-    m_logbook = std::make_unique<PostgresLogbook>(m_database->alias());
-
-    QCOMPARE(m_logbook->storedComments(QStringLiteral("SSBI001001")), std::optional<QString>(QString()));
-    QCOMPARE(m_logbook->storedComments(QStringLiteral("SSBI001002")),
-             std::optional<QString>(QStringLiteral("01.01.2006 10:00 Anna\r\nÜber den Riß\r\n")));
-    QCOMPARE(m_logbook->storedComments(QStringLiteral("ssbi001002")), std::nullopt);
-}
-
-void TestPostgresLogbook::appendGivesTheStoredTextAndAppendsDirectly()
-{
-    m_database->addRoute(QStringLiteral("SSBI001001"), QStringLiteral("Weg"), QStringLiteral("SSBI001"), QStringLiteral("alt"));
-    m_database->addRoute(QStringLiteral("SSBI001002"), QStringLiteral("Leer"), QStringLiteral("SSBI001"));
-    m_logbook = std::make_unique<PostgresLogbook>(m_database->alias());
-
-    QString seen;
-    QVERIFY(m_logbook->appendComments(QStringLiteral("SSBI001001"), [&](const QString &stored) {
-        seen = stored;
-        return QStringLiteral("neu\r\n");
-    }));
-    QCOMPARE(seen, QStringLiteral("alt"));
-    QCOMPARE(m_database->tipp(QStringLiteral("SSBI001001")), QStringLiteral("altneu\r\n"));
-
-    // A null Tipp is appended to as the empty text.
-    QVERIFY(m_logbook->appendComments(QStringLiteral("SSBI001002"), [](const QString &) { return QStringLiteral("x"); }));
-    QCOMPARE(m_database->tipp(QStringLiteral("SSBI001002")), QStringLiteral("x"));
-
-    // Nothing to append leaves the row as it was.
-    QVERIFY(m_logbook->appendComments(QStringLiteral("SSBI001001"), [](const QString &) { return QString(); }));
-    QCOMPARE(m_database->tipp(QStringLiteral("SSBI001001")), QStringLiteral("altneu\r\n"));
-
-    bool asked = false;
-    QVERIFY(!m_logbook->appendComments(QStringLiteral("SSBI001009"), [&](const QString &) {
-        asked = true;
-        return QStringLiteral("x");
-    }));
-    QVERIFY(!asked);
-}
-
-void TestPostgresLogbook::appendThatFailsWritesNothing()
+// The server cannot hold NUL: the whole text is refused, nothing cut, and nothing is left locked.
+void TestPostgresLogbook::textWithNulIsRefusedWhole()
 {
     m_database->addRoute(QStringLiteral("SSBI001001"), QStringLiteral("Weg"), QStringLiteral("SSBI001"), QStringLiteral("alt"));
     m_logbook = std::make_unique<PostgresLogbook>(m_database->alias());
 
-    QVERIFY(!engineErrorOf([&] {
-                 m_logbook->appendComments(QStringLiteral("SSBI001001"),
-                                           [](const QString &) -> QString { throw EngineError(QStringLiteral("abgebrochen")); });
-             }).isEmpty());
-    // The server cannot hold NUL: the whole text is refused, nothing cut.
     QVERIFY(!engineErrorOf([&] {
                  m_logbook->appendComments(QStringLiteral("SSBI001001"), [](const QString &) { return QStringLiteral("a\0b"); });
              }).isEmpty());
     QCOMPARE(m_database->tipp(QStringLiteral("SSBI001001")), QStringLiteral("alt"));
-    // The row is not left locked: the next change goes through.
     QVERIFY(m_logbook->appendComments(QStringLiteral("SSBI001001"), [](const QString &) { return QStringLiteral("+"); }));
     QCOMPARE(m_database->tipp(QStringLiteral("SSBI001001")), QStringLiteral("alt+"));
-}
-
-void TestPostgresLogbook::storeNewRouteKeepsEveryField()
-{
-    m_logbook = std::make_unique<PostgresLogbook>(m_database->alias());
-    m_logbook->storeNewRoute({QStringLiteral("SSBI001001"), QStringLiteral("Überhang der Träume"), QStringLiteral("SSBI001"),
-                              QStringLiteral("VIIIb"), std::nullopt, QStringLiteral("VIIIc"), QStringLiteral("2"),
-                              QStringLiteral("05.01.2006 10:00 Floh\r\nGriffig.\r\n")});
-    const QStringList row = m_database->column(
-        QStringLiteral("SELECT concat_ws('|', REG, Weg, REG_RGGNr, GRD, coalesce(GRDoU, '<null>'), GRDRP,"
-                       " GRDSprung, Tipp) FROM wege"));
-    QCOMPARE(row, QStringList{QStringLiteral("SSBI001001|Überhang der Träume|SSBI001|VIIIb|<null>|VIIIc|2|05.01.2006 10:00 Floh\r\nGriffig.\r\n")});
-
-    QVERIFY(!engineErrorOf([&] { m_logbook->storeNewRoute({QString(), QStringLiteral("Weg"), QStringLiteral("SSBI001")}); }).isEmpty());
-    QCOMPARE(m_database->column(QStringLiteral("SELECT count(*) FROM wege")), QStringList{"1"});
-}
-
-void TestPostgresLogbook::storeNewRouteRefusesATakenKey()
-{
-    m_database->addRoute(QStringLiteral("SSBI001001"), QStringLiteral("Erster"), QStringLiteral("SSBI001"), QStringLiteral("alt"));
-    m_logbook = std::make_unique<PostgresLogbook>(m_database->alias());
-
-    bool duplicate = false;
-    try {
-        m_logbook->storeNewRoute({QStringLiteral("SSBI001001"), QStringLiteral("Zweiter"), QStringLiteral("SSBI001"), QStringLiteral("V")});
-    } catch (const DuplicateRouteKey &error) {
-        duplicate = error.message().contains(QStringLiteral("SSBI001001"));
-    }
-    QVERIFY(duplicate);
-    QCOMPARE(m_database->column(QStringLiteral("SELECT Weg FROM wege")), QStringList{"Erster"});
-    // The connection is usable after the refusal.
-    m_logbook->storeNewRoute({QStringLiteral("SSBI001002"), QStringLiteral("Zweiter"), QStringLiteral("SSBI001"), QStringLiteral("V")});
-    QCOMPARE(m_logbook->greatestRouteKey(QStringLiteral("SSBI001")), std::optional<QString>(QStringLiteral("SSBI001002")));
 }
 
 void TestPostgresLogbook::gradesInTheirOrder()

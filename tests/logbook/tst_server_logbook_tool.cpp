@@ -105,6 +105,8 @@ private slots:
     void convertNeverWritesOverALogbook();
     void registerNamesTheServerWithoutPassword();
     void passwordOnTheCommandLineIsRefused();
+    void hasAliasAsksTheServer_data();
+    void hasAliasAsksTheServer();
 
 private:
     ToolRun run(const QStringList &arguments) const;
@@ -193,7 +195,8 @@ void TestServerLogbookTool::convertBothWaysKeepsEveryFieldAndRow()
     // A text wider than its field is refused whole, never cut.
     bool refused = false;
     try {
-        logbook->storeNewRoute({QStringLiteral("SSBI001003"), QString(61, u'x'), QStringLiteral("SSBI001"), QStringLiteral("V")});
+        logbook->storeNewRoute({QStringLiteral("SSBI001003"), QString(61, u'x'), QStringLiteral("SSBI001"), QStringLiteral("V"),
+                                std::nullopt, std::nullopt, QString(), QString()});
     } catch (const EngineError &) {
         refused = true;
     }
@@ -254,6 +257,38 @@ void TestServerLogbookTool::registerNamesTheServerWithoutPassword()
     QCOMPARE(alias.dbname, m_database->name());
     QCOMPARE(alias.sslmode, QStringLiteral("disable"));
     QVERIFY(openLogbook(QStringLiteral("HEFTBASIS"))->findSummit(QStringLiteral("Mooskegel")).has_value());
+}
+
+void TestServerLogbookTool::hasAliasAsksTheServer_data()
+{
+    QTest::addColumn<QString>("logbook");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("database with the logbook") << "demo" << 0;
+    QTest::newRow("database without tables") << "none" << 1;
+    QTest::newRow("database without grade") << "no grade" << 1;
+    QTest::newRow("database that is not there") << "no database" << 1;
+    QTest::newRow("server that is not there") << "no server" << 1;
+}
+
+void TestServerLogbookTool::hasAliasAsksTheServer()
+{
+    QFETCH(QString, logbook);
+    QFETCH(int, exitCode);
+    EngineConfig::Alias alias = m_database->alias();
+    alias.name = QStringLiteral("HEFTBASIS");
+    if (logbook == QLatin1String("demo") || logbook == QLatin1String("no grade"))
+        QCOMPARE(run({QStringLiteral("demo"), locationOf(alias)}).exitCode, 0);
+    if (logbook == QLatin1String("no grade"))
+        m_database->exec(QStringLiteral("DROP TABLE grade"));
+    if (logbook == QLatin1String("no database"))
+        alias.dbname += QStringLiteral("_fehlt");
+    if (logbook == QLatin1String("no server"))
+        alias.port = QStringLiteral("1");
+    EngineConfig::registerServerAlias(alias);
+    const ToolRun result = run({QStringLiteral("has-alias"), QStringLiteral("HEFTBASIS")});
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.out, QString());
+    QCOMPARE(result.err, QString());
 }
 
 void TestServerLogbookTool::passwordOnTheCommandLineIsRefused()

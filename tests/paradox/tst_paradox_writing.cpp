@@ -17,11 +17,6 @@ namespace {
 
 const QString Wege = QStringLiteral("wege.DB");
 
-QByteArray withoutUpdateTime(QByteArray table)
-{
-    return table.replace(TableHeader::UpdateTime, 4, QByteArray(4, '\0'));
-}
-
 NewRouteRecord newRoute(const QString &reg, const QString &name = QStringLiteral("Neuer Weg"))
 {
     NewRouteRecord route;

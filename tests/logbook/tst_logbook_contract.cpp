@@ -1,0 +1,661 @@
+// What logbook/Logbook.h promises, held to every store: each test runs once per store (the global
+// data rows sqlite, paradox and postgresql), on a logbook seeded with the same contents through
+// the store's own writing of whole tables. The server rows are skipped where no server is
+// configured (ZW_TEST_PG_REQUIRED makes that a failure).
+//
+// Paradox tables hold single-byte text and keys whose order is certain only (see
+// paradox/KeyOrder.h), so cases that need other texts run on the other stores only.
+
+#include "EngineErrors.h"
+#include "PostgresFixture.h"
+
+#include "logbook/Logbook.h"
+#include "paradox/ParadoxContents.h"
+#include "paradox/ParadoxLogbook.h"
+#include "postgres/PostgresLogbook.h"
+#include "postgres/PostgresSchema.h"
+#include "sqlite/LogbookSchema.h"
+#include "sqlite/SqliteConnection.h"
+#include "sqlite/SqliteLogbook.h"
+#include "sqlite/SqliteTables.h"
+#include "stores/LogbookStores.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+Q_DECLARE_METATYPE(StoreKind)
+
+namespace {
+
+// A route row as the seed writes it; a null text stays null (blank) in the store.
+struct SeedRoute
+{
+    QString reg;
+    QString name;
+    QString summitKey;
+    QVariant tipp = QVariant();
+};
+
+struct SeedSummit
+{
+    QString name;
+    QString key;
+    QString region = QStringLiteral("SSBI");
+};
+
+QString text(const char16_t *characters)
+{
+    return QString::fromUtf16(characters);
+}
+
+QString nonBmp(const char32_t *characters)
+{
+    return QString::fromUcs4(characters);
+}
+
+// The logbook's three tables with the fields and widths of the user's logbook.
+LogbookContents contentsOf(const QList<SeedSummit> &summits, const QList<SeedRoute> &routes,
+                           const QStringList &grades = LogbookSchema::saxonGrades())
+{
+    LogbookContents contents;
+    contents.wege.name = QStringLiteral("wege");
+    contents.wege.keyFields = 1;
+    contents.wege.fields = {{QStringLiteral("REG"), 'A', 10},     {QStringLiteral("Weg"), 'A', 60},
+                            {QStringLiteral("REG_RGGNr"), 'A', 7}, {QStringLiteral("GRD"), 'A', 10},
+                            {QStringLiteral("GRDoU"), 'A', 10},    {QStringLiteral("GRDRP"), 'A', 10},
+                            {QStringLiteral("GRDSprung"), 'A', 1}, {QStringLiteral("Tipp"), 'M', 40}};
+    for (const SeedRoute &route : routes)
+        contents.wege.rows.append({route.reg, route.name, route.summitKey, QVariant(), QVariant(), QVariant(), QVariant(), route.tipp});
+    contents.gipfel.name = QStringLiteral("gipfel");
+    contents.gipfel.fields = {{QStringLiteral("Gipfel"), 'A', 60}, {QStringLiteral("REG_RGGNr"), 'A', 7},
+                              {QStringLiteral("REG_RG"), 'A', 10}};
+    for (const SeedSummit &summit : summits)
+        contents.gipfel.rows.append({summit.name, summit.key, summit.region});
+    contents.grade.name = QStringLiteral("grade");
+    contents.grade.fields = {{QStringLiteral("GRD"), 'A', 10}};
+    for (const QString &grade : grades)
+        contents.grade.rows.append({grade.isNull() ? QVariant() : QVariant(grade)});
+    return contents;
+}
+
+LogbookContents withoutField(LogbookContents contents, const QString &field)
+{
+    for (int i = 0; i < contents.wege.fields.size(); ++i) {
+        if (contents.wege.fields[i].name == field) {
+            contents.wege.fields.removeAt(i);
+            for (QVariantList &row : contents.wege.rows)
+                row.removeAt(i);
+            break;
+        }
+    }
+    return contents;
+}
+
+NewRouteRecord newRoute(const QString &reg, const QString &name = QStringLiteral("Neuer Weg"))
+{
+    NewRouteRecord route;
+    route.reg = reg;
+    route.name = name;
+    route.summitKey = reg.left(7);
+    route.grade = QStringLiteral("VIIa");
+    route.jumpGrade = QStringLiteral("2");
+    route.comments = QStringLiteral("01.01.2010 10:00 Anna\r\nneu\r\n");
+    return route;
+}
+
+// One store under the contract: a fresh place for a logbook of that store.
+class StoreUnderTest
+{
+public:
+    explicit StoreUnderTest(StoreKind kind)
+        : m_kind(kind)
+    {
+        if (!m_dir.isValid())
+            throw std::runtime_error("StoreUnderTest: no temporary directory");
+        if (kind == StoreKind::Postgres)
+            m_server = std::make_unique<ScratchDatabase>();
+    }
+
+    StoreKind kind() const { return m_kind; }
+
+    // Paradox tables hold single-byte text and keys of certain order only.
+    bool holdsEveryText() const { return m_kind != StoreKind::Paradox; }
+
+    // What the store's messages name as the logbook's place.
+    QString place() const
+    {
+        switch (m_kind) {
+        case StoreKind::Sqlite:
+            return file();
+        case StoreKind::Paradox:
+            return folder();
+        case StoreKind::Postgres:
+            return m_server->name();
+        }
+        return QString();
+    }
+
+    void seed(const LogbookContents &contents)
+    {
+        switch (m_kind) {
+        case StoreKind::Sqlite:
+            SqliteTables::write(file(), contents);
+            return;
+        case StoreKind::Paradox:
+            QDir().mkpath(folder());
+            ParadoxContents::write(folder(), contents);
+            return;
+        case StoreKind::Postgres:
+            PostgresSchema::create(m_server->alias(), contents);
+            return;
+        }
+    }
+
+    std::unique_ptr<Logbook> open() const
+    {
+        switch (m_kind) {
+        case StoreKind::Sqlite:
+            return std::make_unique<SqliteLogbook>(file());
+        case StoreKind::Paradox:
+            return openParadoxLogbook(folder());
+        case StoreKind::Postgres:
+            return std::make_unique<PostgresLogbook>(m_server->alias());
+        }
+        return nullptr;
+    }
+
+    // The routes as stored now, read through the store's own reading of whole tables.
+    LogbookTable wege() const
+    {
+        switch (m_kind) {
+        case StoreKind::Sqlite:
+            return SqliteTables::read(file()).wege;
+        case StoreKind::Paradox:
+            return ParadoxContents::read(folder()).wege;
+        case StoreKind::Postgres:
+            return PostgresSchema::read(m_server->alias()).wege;
+        }
+        return {};
+    }
+
+    // The fields of the route with the key, by name; empty when there is none.
+    QVariantMap route(const QString &reg) const
+    {
+        const LogbookTable table = wege();
+        for (const QVariantList &row : table.rows) {
+            if (row.value(0).toString() != reg)
+                continue;
+            QVariantMap fields;
+            for (int i = 0; i < table.fields.size(); ++i)
+                fields.insert(table.fields[i].name, row.value(i));
+            return fields;
+        }
+        return {};
+    }
+
+    QString tipp(const QString &reg) const { return route(reg).value(QStringLiteral("Tipp")).toString(); }
+
+    QStringList routeKeys() const
+    {
+        QStringList keys;
+        for (const QVariantList &row : wege().rows)
+            keys.append(row.value(0).toString());
+        keys.sort();
+        return keys;
+    }
+
+    void dropTable(const QString &table)
+    {
+        switch (m_kind) {
+        case StoreKind::Sqlite:
+            SqliteConnection(file()).exec(QStringLiteral("DROP TABLE %1").arg(table));
+            return;
+        case StoreKind::Paradox:
+            for (const QString &name : QDir(folder()).entryList(QDir::Files))
+                if (QFileInfo(name).completeBaseName().compare(table, Qt::CaseInsensitive) == 0)
+                    QFile::remove(QDir(folder()).filePath(name));
+            return;
+        case StoreKind::Postgres:
+            m_server->exec(QStringLiteral("DROP TABLE %1").arg(table));
+            return;
+        }
+    }
+
+    // Opens a logbook of this store where there is none; whether anything appeared there since.
+    void openWhereNothingIs() const
+    {
+        switch (m_kind) {
+        case StoreKind::Sqlite:
+            SqliteLogbook(missingPlace()).grades();
+            return;
+        case StoreKind::Paradox:
+            openParadoxLogbook(missingPlace())->grades();
+            return;
+        case StoreKind::Postgres: {
+            EngineConfig::Alias alias = m_server->alias();
+            alias.dbname = missingPlace();
+            PostgresLogbook(alias).grades();
+            return;
+        }
+        }
+    }
+    bool somethingWhereNothingWas() const
+    {
+        if (m_kind == StoreKind::Postgres)
+            return !m_server->column(QStringLiteral("SELECT datname FROM pg_database WHERE datname = ?"), {missingPlace()}).isEmpty();
+        return QFileInfo::exists(missingPlace());
+    }
+    QString missingPlace() const
+    {
+        if (m_kind == StoreKind::Postgres)
+            return m_server->name() + QStringLiteral("_fehlt");
+        return m_dir.filePath(QStringLiteral("fehlt"));
+    }
+
+    // An empty folder: no Paradox tables, and none made by opening it.
+    QString emptyFolder() const
+    {
+        const QString path = m_dir.filePath(QStringLiteral("leer"));
+        QDir().mkpath(path);
+        return path;
+    }
+
+private:
+    QString file() const { return m_dir.filePath(QStringLiteral("logbook.sqlite")); }
+    QString folder() const { return m_dir.filePath(QStringLiteral("paradox")); }
+
+    StoreKind m_kind;
+    QTemporaryDir m_dir;
+    std::unique_ptr<ScratchDatabase> m_server;
+};
+
+} // namespace
+
+class TestLogbookContract : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<StoreKind>("store");
+        QTest::newRow("sqlite") << StoreKind::Sqlite;
+        QTest::newRow("paradox") << StoreKind::Paradox;
+        QTest::newRow("postgresql") << StoreKind::Postgres;
+    }
+
+    void init()
+    {
+        QFETCH_GLOBAL(StoreKind, store);
+        if (store == StoreKind::Postgres)
+            ZW_REQUIRE_TEST_SERVER();
+        m_store = std::make_unique<StoreUnderTest>(store);
+    }
+
+    void cleanup()
+    {
+        m_logbook.reset();
+        m_store.reset();
+    }
+
+    void findSummitComparesNamesWithoutCase_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key"); // empty: none
+        QTest::addColumn<bool>("everyText");
+        QTest::newRow("same spelling") << "Mooskegel" << "SSBI002" << false;
+        QTest::newRow("other case") << "MOOSKEGEL" << "SSBI002" << false;
+        QTest::newRow("umlauts are case pairs") << text(u"KLEINER BÄR") << "SSBI003" << false;
+        QTest::newRow("first in stored order, not key order") << text(u"zackenwächter") << "SSBI009" << false;
+        QTest::newRow("sharp s is not ss") << "GROSSE EULE" << "" << false;
+        QTest::newRow("Kelvin sign folds to k") << text(u"\u212Aegelturm") << "SSBI012" << false;
+        QTest::newRow("region must begin with SS, with case") << "Kleine Wacht" << "" << false;
+        QTest::newRow("region outside") << "Falkenwacht" << "" << false;
+        QTest::newRow("part of a name is no match") << "Moos" << "" << false;
+        QTest::newRow("percent is no wildcard") << "Moos%" << "" << false;
+        QTest::newRow("underscore is no wildcard") << "Mooskege_" << "" << false;
+        QTest::newRow("quote in a name") << "Bergsteiger's Nadel" << "SSBI010" << false;
+        QTest::newRow("NUL in the name") << QStringLiteral("Moos\0kegel") << "" << false;
+        QTest::newRow("case pair outside the basic plane") << nonBmp(U"\U00010428LPE") << "SSBI011" << true;
+        QTest::newRow("other character outside the basic plane") << nonBmp(U"\U00010429LPE") << "" << true;
+    }
+    void findSummitComparesNamesWithoutCase()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        QFETCH(bool, everyText);
+        if (everyText && !m_store->holdsEveryText())
+            QSKIP("The store holds single-byte text only");
+        QList<SeedSummit> summits = {
+            {text(u"Zackenwächter"), "SSBI009"},
+            {"Mooskegel", "SSBI002"},
+            {text(u"Kleiner Bär"), "SSBI003"},
+            {text(u"ZACKENWÄCHTER"), "SSBI001"},
+            {text(u"Große Eule"), "SSSR002", "SSSR"},
+            {"Falkenwacht", "BOEL001", "BOEL"},
+            {"Kleine Wacht", "ssXX001", "ssXX"},
+            {"Bergsteiger's Nadel", "SSBI010"},
+            {"Kegelturm", "SSBI012"},
+        };
+        if (m_store->holdsEveryText())
+            summits.append({nonBmp(U"\U00010400lpe"), "SSBI011"});
+        m_store->seed(contentsOf(summits, {}));
+        m_logbook = m_store->open();
+        QCOMPARE(m_logbook->findSummit(name).value_or(QString()), key);
+    }
+
+    void routesOfASummitComeInKeyOrder()
+    {
+        QList<SeedRoute> routes = {
+            {"SSBI001003", "Dritter", "SSBI001"}, {"SSBI001001", "Erster", "SSBI001"}, {"SSBI002001", "Fremder", "SSBI002"},
+            {"SSBI001Z01", "Zett", "SSBI001"},    {"SSBI001B01", "Be", "SSBI001"},     {"SSBI001002", "Zweiter", "SSBI001"},
+        };
+        QStringList expected = {"SSBI001001:Erster", "SSBI001002:Zweiter", "SSBI001003:Dritter", "SSBI001B01:Be", "SSBI001Z01:Zett"};
+        if (m_store->holdsEveryText()) {
+            // A linguistic collation would put a before B and Ä next to A; UTF-16 order would put
+            // the character outside the basic plane before the full-width A.
+            routes += {{nonBmp(U"SSBI001\U0001F6001"), "Lacher", "SSBI001"},
+                       {"SSBI001a01", "klein", "SSBI001"},
+                       {text(u"SSBI001\uFF211"), "breit", "SSBI001"},
+                       {text(u"SSBI001Ä01"), "Umlaut", "SSBI001"}};
+            expected += {"SSBI001a01:klein", text(u"SSBI001Ä01:Umlaut"), text(u"SSBI001\uFF211:breit"),
+                         nonBmp(U"SSBI001\U0001F6001:Lacher")};
+        }
+        m_store->seed(contentsOf({}, routes));
+        m_logbook = m_store->open();
+        QStringList seen;
+        for (const RouteRow &route : m_logbook->routesOfSummit("SSBI001"))
+            seen << route.reg + u':' + route.name;
+        QCOMPARE(seen, expected);
+        QVERIFY(m_logbook->routesOfSummit("ssbi001").isEmpty());
+        QVERIFY(m_logbook->routesOfSummit("SSBI00%").isEmpty());
+        QVERIFY(m_logbook->routesOfSummit(QString()).isEmpty());
+    }
+
+    void routeKeysByExactNameInKeyOrder()
+    {
+        m_store->seed(contentsOf({}, {{"SSBI001003", "Alter Weg", "SSBI001"},
+                                      {"SSBI001002", "alter weg", "SSBI001"},
+                                      {"SSBI001001", "Alter Weg", "SSBI001"},
+                                      {"SSBI002001", "Alter Weg", "SSBI002"}}));
+        m_logbook = m_store->open();
+        QCOMPARE(m_logbook->routeKeysNamed("SSBI001", "Alter Weg"), (QStringList{"SSBI001001", "SSBI001003"}));
+        QCOMPARE(m_logbook->routeKeysNamed("SSBI001", "alter weg"), QStringList{"SSBI001002"});
+        QVERIFY(m_logbook->routeKeysNamed("SSBI001", "Alter%").isEmpty());
+        QVERIFY(m_logbook->routeKeysNamed("SSBI003", "Alter Weg").isEmpty());
+    }
+
+    void greatestRouteKeyIsAPrefixWithCaseWithoutWildcards_data()
+    {
+        QTest::addColumn<QString>("summitKey");
+        QTest::addColumn<QString>("greatest"); // empty: none
+        QTest::addColumn<bool>("everyText");
+        QTest::newRow("highest number of the summit") << "SSBI001" << "SSBI001010" << false;
+        QTest::newRow("summit without routes") << "SSBI004" << "" << false;
+        QTest::newRow("case differs") << "Ssbi001" << "" << false;
+        QTest::newRow("percent stored in the key") << "SS%I001" << "SS%I001004" << false;
+        QTest::newRow("percent is no wildcard") << "SSBI%" << "" << false;
+        QTest::newRow("underscore is no wildcard") << "SS_I001" << "" << false;
+        QTest::newRow("underscore at the end") << "SSBI00_" << "" << false;
+        QTest::newRow("lower case keys are others") << "ssbi001" << "ssbi001900" << true;
+        QTest::newRow("umlaut in the key") << text(u"SSBÄ001") << text(u"SSBÄ001007") << true;
+        QTest::newRow("character outside the basic plane")
+            << nonBmp(U"SSBI00\U0001F600") << nonBmp(U"SSBI00\U0001F600001") << true;
+    }
+    void greatestRouteKeyIsAPrefixWithCaseWithoutWildcards()
+    {
+        QFETCH(QString, summitKey);
+        QFETCH(QString, greatest);
+        QFETCH(bool, everyText);
+        if (everyText && !m_store->holdsEveryText())
+            QSKIP("The store holds keys of certain order only");
+        QStringList keys = {"SSBI001001", "SSBI001010", "SSBI001002", "SSBI002009", "SS%I001004", "SSAI001999"};
+        if (m_store->holdsEveryText())
+            keys += {"ssbi001900", text(u"SSBÄ001007"), nonBmp(U"SSBI00\U0001F600001"), nonBmp(U"SSBI00\U0001F601009")};
+        QList<SeedRoute> routes;
+        for (const QString &key : keys)
+            routes.append({key, "Weg", key.left(7)});
+        m_store->seed(contentsOf({}, routes));
+        m_logbook = m_store->open();
+        QCOMPARE(m_logbook->greatestRouteKey(summitKey).value_or(QString()), greatest);
+    }
+
+    // Comments come whole, however long; a blank Tipp is the empty text; a key is matched with case.
+    void storedCommentsWholeOrNone()
+    {
+        const QString longText = QStringLiteral("12.05.2004 18:30 Kletterfex\r\n") + QString(700000, u'ä') + "\r\n";
+        const QString umlauts = text(u"01.01.2006 10:00 Anna\r\nÜber den Riß\r\n");
+        m_store->seed(contentsOf({}, {{"SSBI001001", "Lang", "SSBI001", longText},
+                                      {"SSBI001002", "Leer", "SSBI001"},
+                                      {"SSBI001003", "Mit", "SSBI001", umlauts}}));
+        m_logbook = m_store->open();
+        QCOMPARE(m_logbook->storedComments("SSBI001001"), std::optional<QString>(longText));
+        QCOMPARE(m_logbook->storedComments("SSBI001002"), std::optional<QString>(QString()));
+        QCOMPARE(m_logbook->storedComments("SSBI001003"), std::optional<QString>(umlauts));
+        QCOMPARE(m_logbook->storedComments("ssbi001001"), std::nullopt);
+        QCOMPARE(m_logbook->storedComments(QString()), std::nullopt);
+    }
+
+    void appendSeesTheStoredTextAndWritesOnlyThatRoute()
+    {
+        m_store->seed(contentsOf({}, {{"SSBI001001", "Alter Weg", "SSBI001", "alt\r\n"},
+                                      {"SSBI001002", text(u"Südwand"), "SSBI001", "andere\r\n"},
+                                      {"SSBI001003", "Leer", "SSBI001"}}));
+        m_logbook = m_store->open();
+        QString seen;
+        QVERIFY(m_logbook->appendComments("SSBI001001", [&](const QString &stored) {
+            seen = stored;
+            return QStringLiteral("neu 'mit' \"Zeichen\"\r\n");
+        }));
+        QCOMPARE(seen, QString("alt\r\n"));
+        QCOMPARE(m_store->tipp("SSBI001001"), QString("alt\r\nneu 'mit' \"Zeichen\"\r\n"));
+        QCOMPARE(m_store->tipp("SSBI001002"), QString("andere\r\n"));
+        // A blank text grows from nothing.
+        QVERIFY(m_logbook->appendComments("SSBI001003", [](const QString &) { return QStringLiteral("x"); }));
+        QCOMPARE(m_store->tipp("SSBI001003"), QString("x"));
+        // Nothing to append leaves the route as it was.
+        QVERIFY(m_logbook->appendComments("SSBI001001", [](const QString &) { return QString(); }));
+        QCOMPARE(m_store->tipp("SSBI001001"), QString("alt\r\nneu 'mit' \"Zeichen\"\r\n"));
+
+        bool called = false;
+        QVERIFY(!m_logbook->appendComments("SSBI009001", [&](const QString &) {
+            called = true;
+            return QStringLiteral("x");
+        }));
+        QVERIFY(!m_logbook->appendComments("ssbi001001", [&](const QString &) {
+            called = true;
+            return QStringLiteral("x");
+        }));
+        QVERIFY(!called);
+    }
+
+    void failedAppendWritesNothing()
+    {
+        m_store->seed(contentsOf({}, {{"SSBI001001", "Alter Weg", "SSBI001", "alt\r\n"}}));
+        m_logbook = m_store->open();
+        const QString message = engineErrorOf([&] {
+            m_logbook->appendComments("SSBI001001", [](const QString &) -> QString {
+                throw EngineError(QStringLiteral("abgebrochen"));
+            });
+        });
+        QCOMPARE(message, QString("abgebrochen"));
+        QCOMPARE(m_store->tipp("SSBI001001"), QString("alt\r\n"));
+        // Nothing was left open or locked: the next change goes through.
+        QVERIFY(m_logbook->appendComments("SSBI001001", [](const QString &) { return QStringLiteral("neu"); }));
+        QCOMPARE(m_store->tipp("SSBI001001"), QString("alt\r\nneu"));
+    }
+
+    // While `decide` runs, a second writer on a logbook of its own (here another thread) cannot
+    // change the route: it waits and then sees the first change, or it is refused and writes
+    // nothing. Either way no change is lost.
+    void decideRunsUnderTheWriteLock()
+    {
+        m_store->seed(contentsOf({}, {{"SSBI001001", "Alter Weg", "SSBI001", "alt"}}));
+        m_logbook = m_store->open();
+        std::atomic<bool> secondStarted = false;
+        QString firstSaw;
+        QString secondSaw;
+        QString secondFailure;
+        bool secondFound = false;
+        std::thread second;
+        QVERIFY(m_logbook->appendComments("SSBI001001", [&](const QString &stored) {
+            second = std::thread([&] {
+                try {
+                    std::unique_ptr<Logbook> other = m_store->open();
+                    secondStarted = true;
+                    secondFound = other->appendComments("SSBI001001", [&](const QString &seen) {
+                        secondSaw = seen;
+                        return QStringLiteral("B");
+                    });
+                } catch (const EngineError &error) {
+                    secondStarted = true;
+                    secondFailure = error.message();
+                }
+            });
+            while (!secondStarted)
+                QThread::msleep(10);
+            QThread::msleep(300); // time for the second writer to reach the lock
+            firstSaw = stored;
+            return QStringLiteral("A");
+        }));
+        QCOMPARE(firstSaw, QString("alt"));
+        second.join();
+        if (secondFailure.isEmpty()) {
+            QVERIFY(secondFound);
+            QCOMPARE(secondSaw, QString("altA"));
+            QCOMPARE(m_store->tipp("SSBI001001"), QString("altAB"));
+        } else {
+            QVERIFY2(secondSaw.isEmpty(), qPrintable(secondSaw));
+            QCOMPARE(m_store->tipp("SSBI001001"), QString("altA"));
+        }
+    }
+
+    // A new route keeps every field; a grade not chosen stays blank.
+    void storesANewRouteWithEveryField()
+    {
+        m_store->seed(contentsOf({}, {}));
+        m_logbook = m_store->open();
+        NewRouteRecord route = newRoute("SSBI001001", text(u"Überhang der Träume"));
+        route.redPointGrade = QStringLiteral("VIIIa");
+        m_logbook->storeNewRoute(route);
+        const QVariantMap row = m_store->route("SSBI001001");
+        QCOMPARE(row.value("Weg").toString(), route.name);
+        QCOMPARE(row.value("REG_RGGNr").toString(), QString("SSBI001"));
+        QCOMPARE(row.value("GRD").toString(), QString("VIIa"));
+        QVERIFY(row.value("GRDoU").isNull());
+        QCOMPARE(row.value("GRDRP").toString(), QString("VIIIa"));
+        QCOMPARE(row.value("GRDSprung").toString(), QString("2"));
+        QCOMPARE(row.value("Tipp").toString(), route.comments);
+        QCOMPARE(m_logbook->greatestRouteKey("SSBI001"), std::optional<QString>("SSBI001001"));
+    }
+
+    void refusesATakenKeyAndWritesNothing()
+    {
+        m_store->seed(contentsOf({}, {{"SSBI001001", "Erster", "SSBI001", "alt"}}));
+        m_logbook = m_store->open();
+        QString message;
+        try {
+            m_logbook->storeNewRoute(newRoute("SSBI001001", "Zweiter"));
+        } catch (const DuplicateRouteKey &error) {
+            message = error.message();
+        }
+        QVERIFY2(message.contains("SSBI001001"), qPrintable(message));
+        QCOMPARE(m_store->route("SSBI001001").value("Weg").toString(), QString("Erster"));
+        QCOMPARE(m_store->tipp("SSBI001001"), QString("alt"));
+        // The logbook is usable after the refusal.
+        m_logbook->storeNewRoute(newRoute("SSBI001002", "Zweiter"));
+        QCOMPARE(m_store->routeKeys(), (QStringList{"SSBI001001", "SSBI001002"}));
+    }
+
+    void refusesARouteWithoutKey_data()
+    {
+        QTest::addColumn<bool>("withoutKey");
+        QTest::newRow("no route key") << true;
+        QTest::newRow("no summit key") << false;
+    }
+    void refusesARouteWithoutKey()
+    {
+        QFETCH(bool, withoutKey);
+        m_store->seed(contentsOf({}, {{"SSBI001001", "Erster", "SSBI001"}}));
+        m_logbook = m_store->open();
+        NewRouteRecord route = newRoute("SSBI001002");
+        if (withoutKey)
+            route.reg.clear();
+        else
+            route.summitKey.clear();
+        const QString message = engineErrorOf([&] { m_logbook->storeNewRoute(route); });
+        QCOMPARE(message, QString("Ein Weg ohne Wegschlüssel oder Gipfelschlüssel wird nicht gespeichert"));
+        QCOMPARE(m_store->routeKeys(), QStringList{"SSBI001001"});
+    }
+
+    void gradesInTheTablesOrder()
+    {
+        m_store->seed(contentsOf({}, {}));
+        m_logbook = m_store->open();
+        QCOMPARE(m_logbook->grades(), LogbookSchema::saxonGrades());
+    }
+
+    void gradesKeepTheirStoredOrderAndBlanks()
+    {
+        m_store->seed(contentsOf({}, {}, {"VIIb", "I", QString(), "IXa"}));
+        m_logbook = m_store->open();
+        QCOMPARE(m_logbook->grades(), (QStringList{"VIIb", "I", "", "IXa"}));
+    }
+
+    void missingTableOrFieldIsNamed_data()
+    {
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("no wege") << "wege";
+        QTest::newRow("no gipfel") << "gipfel";
+        QTest::newRow("no grade") << "grade";
+        QTest::newRow("no Tipp") << "Tipp";
+    }
+    void missingTableOrFieldIsNamed()
+    {
+        QFETCH(QString, missing);
+        const LogbookContents contents = contentsOf({{"Mooskegel", "SSBI002"}}, {{"SSBI001001", "Weg", "SSBI001", "alt"}});
+        if (missing == QLatin1String("Tipp")) {
+            m_store->seed(withoutField(contents, missing));
+        } else {
+            m_store->seed(contents);
+            m_store->dropTable(missing);
+        }
+        // Opening may name it, or the first call that needs it.
+        const QString message = engineErrorOf([&] {
+            m_logbook = m_store->open();
+            if (missing == QLatin1String("gipfel"))
+                m_logbook->findSummit("Mooskegel");
+            else if (missing == QLatin1String("grade"))
+                m_logbook->grades();
+            else
+                m_logbook->storedComments("SSBI001001");
+        });
+        QVERIFY2(message.contains(missing), qPrintable(message));
+        QVERIFY2(message.contains(m_store->place()), qPrintable(message));
+    }
+
+    void openingCreatesNothing()
+    {
+        QVERIFY(!engineErrorOf([&] { m_store->openWhereNothingIs(); }).isEmpty());
+        QVERIFY(!m_store->somethingWhereNothingWas());
+        if (m_store->kind() == StoreKind::Paradox) {
+            const QString folder = m_store->emptyFolder();
+            QVERIFY(!engineErrorOf([&] { openParadoxLogbook(folder)->grades(); }).isEmpty());
+            QVERIFY(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+        }
+    }
+
+private:
+    std::unique_ptr<StoreUnderTest> m_store;
+    std::unique_ptr<Logbook> m_logbook;
+};
+
+QTEST_GUILESS_MAIN(TestLogbookContract)
+#include "tst_logbook_contract.moc"
