@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(paradoxLogbook, "zw.paradox")
+Q_LOGGING_CATEGORY(lcParadox, "zackenwelt.paradox")
 
 namespace {
 
@@ -42,7 +42,7 @@ public:
                 SaveJournal::recover(m_folder);
             } catch (const EngineError &error) {
                 // Reading may go on; the next save retries the rollback before it writes.
-                qCWarning(paradoxLogbook) << "interrupted save not rolled back yet:" << error.message();
+                qCWarning(lcParadox) << "interrupted save not rolled back yet:" << error.message();
             }
         }
         const ParadoxTable wege = open(WegeFile);
