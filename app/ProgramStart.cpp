@@ -87,7 +87,7 @@ int runProgram()
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         Form1.move(screen->availableGeometry().center() - Form1.rect().center());
     StartupMeasurement::installIfRequested(Form1, [&program] {
-        runGuarded(program.window().displays(), [&program] { program.workflow().BitBtn1Click(); });
+        runGuarded(program.window().displays(), [&program] { program.workflow().takeOver(); });
     });
     Form1.show();
     return QApplication::exec();

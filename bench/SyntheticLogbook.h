@@ -51,7 +51,7 @@ void write(const QString &path, int routeCount);
 // already stored (their stamps at most the newest stored one), the newer half new.
 QString benchRoutePage(int comments);
 
-// The comment lines of that page, as the parser puts them into Memo2.
+// The comment lines of that page, as the take-over reads them.
 QStringList benchRouteCommentLines(int comments);
 
 // A page in the site's layout with the given title, place line and no comments.

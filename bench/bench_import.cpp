@@ -106,15 +106,15 @@ void MatchSummitAndRoute(benchmark::State &state, MatchCase matchCase)
         route = QStringLiteral("Alter Weg");
         break;
     }
-    QString result;
+    std::optional<QString> result;
     // As the take-over matches: the summit (swapped on a second try), then its route.
     for (auto _ : state) {
         const SummitSearch found = FindSummit(logbook, summit);
-        result = found.found ? FindRoute(logbook, found.summitKey, route).reg : NotFoundMarker;
+        result = found.found ? std::optional<QString>(FindRoute(logbook, found.summitKey, route).reg) : std::nullopt;
     }
     const bool found = matchCase != MatchCase::SummitNotFound;
-    failIf(state, found == (result.size() != 10) || (!found && result != NotFoundMarker),
-           QStringLiteral("unexpected result %1").arg(result));
+    failIf(state, found != (result.has_value() && result->size() == 10),
+           QStringLiteral("unexpected result %1").arg(result.value_or(QStringLiteral("(summit not found)"))));
 }
 
 void CompareEntries(benchmark::State &state)
@@ -132,7 +132,7 @@ void CompareEntries(benchmark::State &state)
            QStringLiteral("unexpected comparison: %1 new").arg(comparison.newCount));
 }
 
-// BitBtn1Click given the page text: splitting, reading, matching, comparing.
+// The take-over given the page text: narrowing, splitting, reading, matching, comparing.
 void TakeOver(benchmark::State &state, int logbookRoutes)
 {
     const int comments = int(state.range(0));
@@ -140,11 +140,11 @@ void TakeOver(benchmark::State &state, int logbookRoutes)
     h.page.texts = {SyntheticLogbook::benchRoutePage(comments)};
     for (auto _ : state) {
         h.displays.messages.clear();
-        h.workflow.BitBtn1Click();
+        h.workflow.takeOver();
     }
     failIf(state,
-           h.workflow.currentREG() != SyntheticLogbook::cases().benchRouteKey
-               || !h.displays.isEnabled(Control::SpeedButton2)
+           h.workflow.routeKey() != SyntheticLogbook::cases().benchRouteKey
+               || !h.displays.isEnabled(Control::SaveButton)
                || h.displays.messageTexts().value(0).section(u'\r', 1) != QStringLiteral("%1 neue Eintragungen gefunden").arg(comments - comments / 2),
            QStringLiteral("unexpected take-over: %1").arg(h.displays.messageTexts().join(u'|')));
 }

@@ -73,9 +73,9 @@ void TakeOverOnServer(benchmark::State &state)
     page.texts = {SyntheticLogbook::benchRoutePage(comments)};
     for (auto _ : state) {
         displays.messages.clear();
-        workflow.BitBtn1Click();
+        workflow.takeOver();
     }
-    if (workflow.currentREG() != SyntheticLogbook::cases().benchRouteKey
+    if (workflow.routeKey() != SyntheticLogbook::cases().benchRouteKey
         || displays.messageTexts().value(0).section(u'\r', 1) != QStringLiteral("%1 neue Eintragungen gefunden").arg(comments - comments / 2))
         state.SkipWithError(text(QStringLiteral("unexpected take-over: %1").arg(displays.messageTexts().join(u'|'))).c_str());
 }

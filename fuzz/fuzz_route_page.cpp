@@ -1,4 +1,4 @@
-// Line splitting, the reading of a route page and the summit and route matching on any page text.
+// The narrowing and line splitting of a page's text, the reading of a route page and the summit and route matching on any page text.
 // The matching runs on a small logbook held in memory, so no file is needed.
 
 #include "import/PageText.h"
@@ -82,13 +82,13 @@ private:
 };
 
 // The input: element texts separated by byte 0x1E, each in UTF-8 (invalid sequences decode to
-// U+FFFD), as the browser hands them over after the Windows-1252 conversion.
+// U+FFFD), as the browser hands them over.
 QStringList elementTexts(const uint8_t *data, size_t size)
 {
     QStringList texts;
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     for (const QByteArray &part : bytes.split('\x1e'))
-        texts.append(Windows1252::fromUnicode(QString::fromUtf8(part)));
+        texts.append(QString::fromUtf8(part));
     return texts;
 }
 
@@ -96,14 +96,19 @@ QStringList elementTexts(const uint8_t *data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString joined = PageText::joinElementTexts(elementTexts(data, size));
-    const QStringList pageLines = PageText::splitLines(joined);
+    const QStringList texts = elementTexts(data, size);
+    const QString joined = PageText::joinElementTexts(texts);
+    const QStringList pageLines = PageText::fromElementTexts(texts);
 
-    // Every line is free of line breaks and NUL, and the lines never hold more than the text.
+    // Every line is free of line breaks and NUL and within Windows-1252, and the lines never hold
+    // more than the text.
     qsizetype characters = 0;
     for (const QString &line : pageLines) {
         if (line.contains(u'\r') || line.contains(u'\n') || line.contains(QChar(0)))
             std::abort();
+        for (const QChar character : line)
+            if (!Windows1252::holds(character.unicode()))
+                std::abort();
         characters += line.size();
     }
     if (characters > joined.size())

@@ -3,12 +3,15 @@
 #include "import/ImportDisplays.h"
 #include "logbook/Failure.h"
 
-#include <exception>
 #include <utility>
 
 // The text of the default error report: the failure's message with a full stop added when its
 // last character sorts after ".".
 QString errorReportText(const QString &message);
+
+// The message of the failure being handled; call it only inside a catch block. A Failure gives
+// its message, another exception its text, anything else "Unbekannter Fehler".
+QString currentFailureMessage();
 
 // Runs an event handler and turns any failure into the default error report, so that no
 // exception ever reaches Qt's event loop. Every handler of the window runs inside it.
@@ -19,12 +22,8 @@ void runGuarded(ImportDisplays &displays, Handler &&handler) noexcept
     try {
         std::forward<Handler>(handler)();
         return;
-    } catch (const Failure &failure) {
-        message = failure.message();
-    } catch (const std::exception &error) {
-        message = QString::fromLocal8Bit(error.what());
     } catch (...) {
-        message = QStringLiteral("Unbekannter Fehler");
+        message = currentFailureMessage();
     }
     try {
         displays.showMessage(MessageKind::ErrorReport, errorReportText(message));

@@ -1,11 +1,15 @@
 #include "import/ImportWorkflow.h"
 
+#include "import/FailureGuard.h"
+#include "import/GermanNameOrder.h"
 #include "import/ImportLog.h"
 #include "import/MemoText.h"
 #include "import/PageText.h"
 #include "import/RouteKeys.h"
 #include "import/SummitRouteMatching.h"
 #include "logbook/Logbook.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -18,211 +22,226 @@ QString textToAppend(const QString &stored, const QString &text)
     return text;
 }
 
+// The page's comment lines as a save stores them: each line followed by CR LF.
+QString commentsText(const QStringList &commentLines)
+{
+    return MemoText::withAppendedLines(QString(), commentLines);
+}
+
 } // namespace
 
 ImportWorkflow::ImportWorkflow(ImportDisplays &displays, ElementTextSource &page, Logbook &logbook)
     : m_displays(displays)
-    , m_page(page)
+    , m_pageSource(page)
     , m_logbook(logbook)
 {
 }
 
-void ImportWorkflow::BitBtn1Click()
+NewRouteRecord ImportWorkflow::newRouteRecord() const
+{
+    NewRouteRecord record;
+    record.name = m_match.routeName;
+    record.summitKey = m_match.summitKey;
+    record.comments = commentsText(m_page.commentLines);
+    return record;
+}
+
+void ImportWorkflow::takeOver()
 {
     ++m_importChanges;
-    m_currentREG.clear();
-    m_currentRGGNr.clear();
-    m_displays.Memo1().clear();
-    m_displays.Memo2().clear();
-    m_displays.Memo3().clear();
-    m_pageLines.clear();
+    m_match = RouteMatch{};
+    m_page = ImportPage{};
+    m_displays.storedComments().clear();
+    m_displays.pageComments().clear();
+    m_displays.newComments().clear();
 
     try {
-        const QStringList texts = m_page.ElementTexts(QStringLiteral("body"));
-        m_pageLines = PageText::splitLines(PageText::joinElementTexts(texts));
-        m_currentREG = ReadRoutePage();
+        m_page.lines = PageText::fromElementTexts(m_pageSource.elementTexts(QStringLiteral("body")));
+        readRoutePage();
     } catch (...) {
         // The import state is gone; a save now would store the previous page's comments under a
         // new route, so saving waits for the next comparison.
-        m_displays.setEnabled(Control::SpeedButton2, false);
+        m_displays.setEnabled(Control::SaveButton, false);
         throw;
     }
-    CompareEntries();
+    compareEntries();
 }
 
-QString ImportWorkflow::ReadRoutePage()
+void ImportWorkflow::readRoutePage()
 {
-    m_displays.setVisible(Control::CheckListBoxWege, false);
-    m_displays.setVisible(Control::Label1, false);
-    m_displays.setVisible(Control::Label2, false);
-    m_displays.setVisible(Control::CheckBox1, false);
-    m_displays.Memo1().clear();
-    m_displays.Memo2().clear();
-    m_displays.Memo3().clear();
+    showCandidateChoice(false);
+    m_displays.storedComments().clear();
+    m_displays.pageComments().clear();
+    m_displays.newComments().clear();
 
     // The displays are filled as far as the page goes: a page too short for line 2 keeps the
     // route name, grade and comments already shown.
-    const RouteTitle title = readTitleLine(pageLine(m_pageLines, 0));
-    m_displays.LabelWeg().setText(title.routeName);
-    m_displays.LabelGrad().setText(title.grade);
-    m_displays.Memo2().appendLines(commentLines(m_pageLines));
+    const RouteTitle title = readTitleLine(pageLine(m_page.lines, 0));
+    m_match.routeName = title.routeName;
+    m_displays.routeName().setText(title.routeName);
+    m_displays.grade().setText(title.grade);
+    m_page.commentLines = commentLines(m_page.lines);
+    m_displays.pageComments().appendLines(m_page.commentLines);
 
-    const RoutePlace place = readPlaceLine(pageLine(m_pageLines, 2), m_areaNames);
-    m_displays.LabelGipfel().setText(place.summitName);
-    m_displays.LabelGebiet().setText(place.areaName);
+    const RoutePlace place = readPlaceLine(pageLine(m_page.lines, 2), m_areaNames);
+    m_displays.summit().setText(place.summitName);
+    m_displays.area().setText(place.areaName);
 
-    return MatchSummitAndRoute(place.summitName, title.routeName);
+    matchSummitAndRoute(place.summitName, title.routeName);
 }
 
-QString ImportWorkflow::MatchSummitAndRoute(const QString &summitName, const QString &routeName)
+void ImportWorkflow::matchSummitAndRoute(const QString &summitName, const QString &routeName)
 {
     const SummitSearch summit = FindSummit(m_logbook, summitName);
     if (summit.swapped)
-        m_displays.LabelGipfel().setText(summit.name);
+        m_displays.summit().setText(summit.name);
     if (!summit.found) {
         m_displays.showMessage(MessageKind::Error,
                                QStringLiteral("Gipfel ") + summit.name + QStringLiteral(" nicht gefunden,"));
-        return NotFoundMarker;
+        m_match.summitMissing = true;
+        return;
     }
-    m_currentRGGNr = summit.summitKey;
+    m_match.summitKey = summit.summitKey;
 
-    const RouteSearch route = FindRoute(m_logbook, m_currentRGGNr, routeName);
+    const RouteSearch route = FindRoute(m_logbook, m_match.summitKey, routeName);
     switch (route.outcome) {
     case RouteSearch::Outcome::NoRoutes:
-        return QString();
+        return;
     case RouteSearch::Outcome::Found:
-        return route.reg;
+        m_match.routeKey = route.reg;
+        return;
     case RouteSearch::Outcome::Transliterated:
     case RouteSearch::Outcome::NoMatch:
         break;
     }
 
-    RouteListDisplay &list = m_displays.CheckListBoxWege();
+    // The list keeps its names sorted; the match keeps them in the same order.
+    m_match.candidates = route.candidates;
+    std::stable_sort(m_match.candidates.begin(), m_match.candidates.end(), germanNameLess);
+    CandidateDisplay &list = m_displays.candidates();
     list.clear();
-    for (const QString &name : route.candidates)
+    for (const QString &name : std::as_const(m_match.candidates))
         list.addItem(name);
     if (route.outcome == RouteSearch::Outcome::Transliterated) {
-        m_displays.LabelWeg().setText(route.storedName);
-        return route.reg;
+        m_match.routeName = route.storedName;
+        m_displays.routeName().setText(route.storedName);
+        m_match.routeKey = route.reg;
+        return;
     }
 
-    m_displays.setVisible(Control::CheckListBoxWege, true);
-    m_displays.setVisible(Control::Label1, true);
-    m_displays.setVisible(Control::Label2, true);
-    m_displays.setVisible(Control::CheckBox1, true);
-    setCheckBox1Ticked(true);
-    return QString();
+    showCandidateChoice(true);
+    setNewRouteTicked(true);
 }
 
-void ImportWorkflow::ResetImport()
+void ImportWorkflow::showCandidateChoice(bool visible)
 {
-    ++m_importChanges;
-    m_displays.Memo3().clear();
-    m_displays.setVisible(Control::CheckListBoxWege, false);
-    m_displays.setVisible(Control::CheckBox1, false);
-    m_displays.setVisible(Control::Label1, false);
-    m_displays.setVisible(Control::Label2, false);
-    m_displays.setEnabled(Control::SpeedButton2, false);
-    m_displays.LabelREG().setText(QString());
-    m_displays.LabelGebiet().setText(QString());
-    m_displays.LabelGipfel().setText(QString());
-    m_displays.LabelWeg().setText(QString());
-    m_displays.LabelGrad().setText(QString());
-    m_currentREG.clear();
-    m_currentRGGNr.clear();
+    for (Control control : {Control::Candidates, Control::CandidatesHeading, Control::NewRouteHeading,
+                            Control::NewRouteBox})
+        m_displays.setVisible(control, visible);
 }
 
-void ImportWorkflow::CheckListBoxWegeClick()
+void ImportWorkflow::setRouteKey(const QString &key)
+{
+    m_match.summitMissing = false;
+    m_match.routeKey = key;
+}
+
+void ImportWorkflow::reset()
 {
     ++m_importChanges;
-    setCheckBox1Ticked(false);
+    m_displays.newComments().clear();
+    showCandidateChoice(false);
+    m_displays.setEnabled(Control::SaveButton, false);
+    for (TextDisplay *label : {&m_displays.routeKey(), &m_displays.area(), &m_displays.summit(),
+                               &m_displays.routeName(), &m_displays.grade()})
+        label->setText(QString());
+    // The page, the stored comments and the last comparison stay as they are.
+    m_match = RouteMatch{};
+}
 
-    RouteListDisplay &list = m_displays.CheckListBoxWege();
+void ImportWorkflow::pickCandidate(const std::optional<ChosenCandidate> &chosen)
+{
+    ++m_importChanges;
+    setNewRouteTicked(false);
+
     QString chosenName;
-    const int count = list.count();
-    for (int i = 0; i < count; ++i) {
-        if (!list.isSelected(i))
-            continue;
-        for (int k = 0; k < count; ++k)
-            list.setTicked(k, false);
-        list.setTicked(i, true);
-        chosenName = list.item(i);
+    if (chosen) {
+        m_displays.candidates().untickAll();
+        m_displays.candidates().setTicked(chosen->row, true);
+        chosenName = chosen->name;
     }
 
-    if (const std::optional<QString> key = FindRouteREG(m_logbook, m_currentRGGNr, chosenName))
-        m_currentREG = *key;
-    m_displays.LabelREG().setText(m_currentREG);
-    CompareEntries();
+    if (const std::optional<QString> key = FindRouteREG(m_logbook, m_match.summitKey, chosenName))
+        setRouteKey(*key);
+    m_displays.routeKey().setText(m_match.routeKey);
+    compareEntries();
 }
 
-void ImportWorkflow::CheckBox1Click()
+void ImportWorkflow::markAsNew(bool ticked)
 {
-    if (!m_displays.isCheckBox1Ticked())
+    m_newRouteTicked = ticked;
+    if (!ticked)
         return;
     ++m_importChanges;
-    RouteListDisplay &list = m_displays.CheckListBoxWege();
-    for (int i = 0, count = list.count(); i < count; ++i)
-        list.setTicked(i, false);
-    m_currentREG.clear();
-    CompareEntries();
+    m_displays.candidates().untickAll();
+    setRouteKey(QString());
+    compareEntries();
 }
 
-void ImportWorkflow::setCheckBox1Ticked(bool ticked)
+void ImportWorkflow::setNewRouteTicked(bool ticked)
 {
-    if (m_displays.isCheckBox1Ticked() == ticked)
+    if (m_newRouteTicked == ticked)
         return;
-    m_displays.setCheckBox1TickedSilently(ticked);
-    CheckBox1Click();
+    m_displays.setNewRouteTickedSilently(ticked);
+    markAsNew(ticked);
 }
 
-void ImportWorkflow::CompareEntries()
+void ImportWorkflow::compareEntries()
 {
-    if (m_currentREG == NotFoundMarker)
+    if (m_match.summitMissing)
         return;
 
-    m_lastComparison = LastComparison{m_currentREG, false, {}};
+    const QString key = m_match.routeKey;
+    m_comparison = ComparisonOutcome{ComparisonOutcome::State::NotRun, key, {}};
     try {
-        m_displays.setEnabled(Control::SpeedButton2, true);
-        m_displays.LabelREG().setText(m_currentREG);
-        const QStringList pageLines = m_displays.Memo2().lines();
+        m_displays.setEnabled(Control::SaveButton, true);
+        m_displays.routeKey().setText(key);
 
-        m_displays.Memo1().clear();
+        m_storedComments.clear();
+        m_displays.storedComments().clear();
         m_displays.repaintNow();
         // An empty key finds no route: every stored route has one.
-        if (!m_currentREG.isEmpty()) {
-            if (const std::optional<QString> stored = m_logbook.storedComments(m_currentREG))
-                m_displays.Memo1().setText(*stored);
+        if (!key.isEmpty()) {
+            if (const std::optional<QString> stored = m_logbook.storedComments(key)) {
+                m_storedComments = *stored;
+                m_displays.storedComments().setText(m_storedComments);
+            }
         }
 
-        m_displays.Memo3().clear();
+        m_displays.newComments().clear();
         Comparison comparison;
         try {
-            compareComments(pageLines, m_displays.Memo1().lines(), comparison);
+            compareComments(m_page.commentLines, MemoText::lines(m_storedComments), comparison);
         } catch (...) {
             // The entries found new before the failing stamp stay listed.
-            m_displays.Memo3().appendLines(comparison.newLines);
+            m_displays.newComments().appendLines(comparison.newLines);
             throw;
         }
-        m_displays.Memo3().appendLines(comparison.newLines);
-        m_lastComparison.newLines = comparison.newLines;
-        m_lastComparison.complete = true;
-        m_displays.showMessage(MessageKind::Information, comparisonMessage(m_currentREG.isEmpty(), comparison));
+        m_displays.newComments().appendLines(comparison.newLines);
+        m_comparison.newLines = comparison.newLines;
+        m_comparison.state = ComparisonOutcome::State::Completed;
+        m_displays.showMessage(MessageKind::Information, comparisonMessage(key.isEmpty(), comparison));
 
         if (comparison.newCount == 0)
-            m_displays.setEnabled(Control::SpeedButton2, false);
-    } catch (const Failure &failure) {
-        qCWarning(lcImport) << "comparison failed:" << failure.message();
-        m_displays.showMessage(MessageKind::Error, QStringLiteral("Keine Übernahme möglich!"));
-    } catch (const std::exception &error) {
-        qCWarning(lcImport) << "comparison failed:" << error.what();
-        m_displays.showMessage(MessageKind::Error, QStringLiteral("Keine Übernahme möglich!"));
+            m_displays.setEnabled(Control::SaveButton, false);
     } catch (...) {
-        qCWarning(lcImport) << "comparison failed for an unknown reason";
+        m_comparison.state = ComparisonOutcome::State::Failed;
+        qCWarning(lcImport) << "comparison failed:" << currentFailureMessage();
         m_displays.showMessage(MessageKind::Error, QStringLiteral("Keine Übernahme möglich!"));
     }
 }
 
-std::optional<QString> ImportWorkflow::NextRouteREG(const QString &summitKey)
+std::optional<QString> ImportWorkflow::allocateRouteKey(const QString &summitKey)
 {
     const std::optional<QString> key = NextRouteKey(m_logbook, summitKey);
     if (!key) {
@@ -231,13 +250,16 @@ std::optional<QString> ImportWorkflow::NextRouteREG(const QString &summitKey)
             QStringLiteral("Die maximal möglich Anzahl von wegen an diesem Gipfel ist erreicht!"));
         return std::nullopt;
     }
-    m_displays.LabelREG().setText(*key);
+    m_displays.routeKey().setText(*key);
     return key;
 }
 
-void ImportWorkflow::SpeedButton2Click(GradeInput &grades)
+void ImportWorkflow::save(GradeInput &grades)
 {
-    if (m_currentREG.isEmpty())
+    // Without the page's summit in the logbook there is no route to append to or to store under.
+    if (m_match.summitMissing)
+        return;
+    if (m_match.routeKey.isEmpty())
         saveNewRoute(grades);
     else
         saveKnownRoute();
@@ -245,17 +267,16 @@ void ImportWorkflow::SpeedButton2Click(GradeInput &grades)
 
 void ImportWorkflow::saveKnownRoute()
 {
-    const QString reg = m_currentREG;
-    const QString pageText = m_displays.Memo2().text();
-    const QStringList pageLines = m_displays.Memo2().lines();
-    const LastComparison compared = m_lastComparison;
+    const QString key = m_match.routeKey;
+    const QStringList pageLines = m_page.commentLines;
+    const ComparisonOutcome compared = m_comparison;
 
     // What is appended is decided against the comments stored at the moment of the save, so that
     // comments someone stored since the comparison are not stored twice.
     bool comparisonFailed = false;
     Comparison now;
-    const bool routeFound = m_logbook.appendComments(reg, [&](const QString &stored) -> QString {
-        if (compared.reg != reg || !compared.complete) {
+    const bool routeFound = m_logbook.appendComments(key, [&](const QString &stored) -> QString {
+        if (compared.routeKey != key || compared.state != ComparisonOutcome::State::Completed) {
             comparisonFailed = true;
             return QString();
         }
@@ -266,7 +287,8 @@ void ImportWorkflow::saveKnownRoute()
             comparisonFailed = true;
             return QString();
         }
-        return textToAppend(stored, now.newestStored.isEmpty() ? pageText : MemoText::withAppendedLines(QString(), now.newLines));
+        return textToAppend(stored, now.newestStored.isEmpty() ? commentsText(pageLines)
+                                                               : commentsText(now.newLines));
     });
     if (!routeFound)
         return;
@@ -275,7 +297,7 @@ void ImportWorkflow::saveKnownRoute()
                                QStringLiteral("Der Vergleich mit dem Steigheft ist fehlgeschlagen; es wurde nichts gespeichert."));
         return;
     }
-    m_displays.setEnabled(Control::SpeedButton2, false);
+    m_displays.setEnabled(Control::SaveButton, false);
     if (now.newLines == compared.newLines)
         return;
     if (now.newCount == 0) {
@@ -295,17 +317,16 @@ void ImportWorkflow::saveKnownRoute()
 void ImportWorkflow::saveNewRoute(GradeInput &grades)
 {
     // What the save stores is taken now: while the dialog is open, other steps may run.
-    const NewRouteInputs inputs{m_currentRGGNr, m_displays.LabelWeg().text(), m_displays.Memo2().text(),
-                                m_importChanges};
-    const QString labelBefore = m_displays.LabelREG().text();
-    const std::optional<QString> key = NextRouteREG(inputs.summitKey);
+    NewRouteRecord record = newRouteRecord();
+    const quint64 importChange = m_importChanges;
+    const std::optional<QString> key = allocateRouteKey(record.summitKey);
     if (!key)
         return;
-    m_currentREG = *key;
+    setRouteKey(*key);
     std::optional<QString> stored;
     try {
         grades.showModal();
-        if (m_importChanges != inputs.importChange) {
+        if (m_importChanges != importChange) {
             // The import the save started from is gone; the current one is left as it is.
             m_displays.showMessage(MessageKind::Error,
                                    QStringLiteral("Die Übernahme wurde inzwischen zurückgesetzt; der Weg wurde nicht gespeichert."));
@@ -314,29 +335,29 @@ void ImportWorkflow::saveNewRoute(GradeInput &grades)
         const std::optional<QString> grade = grades.grade();
         if (!grade)
             throw Failure(QStringLiteral("Der Weg wurde nicht gespeichert: im Feld „Grad af“ ist kein Grad gewählt"));
-        NewRouteRecord record;
-        record.name = inputs.name;
-        record.summitKey = inputs.summitKey;
         record.grade = *grade;
         record.gradeWithoutSupport = grades.gradeWithoutSupport();
         record.redPointGrade = grades.redPointGrade();
         record.jumpGrade = grades.jumpGrade();
-        record.comments = inputs.comments;
         stored = storeNewRouteRow(*key, record);
     } catch (...) {
-        // Nothing was stored: the import stays a new route, ready to be saved again.
-        m_currentREG.clear();
-        m_displays.LabelREG().setText(labelBefore);
+        forgetAllocatedKey();
         throw;
     }
     if (!stored) {
-        m_currentREG.clear();
-        m_displays.LabelREG().setText(labelBefore);
+        forgetAllocatedKey();
         return;
     }
-    m_currentREG = *stored;
-    m_displays.setEnabled(Control::SpeedButton2, false);
+    setRouteKey(*stored);
+    m_displays.setEnabled(Control::SaveButton, false);
     grades.reset();
+}
+
+void ImportWorkflow::forgetAllocatedKey()
+{
+    // Nothing was stored: the import stays a new route, ready to be saved again.
+    setRouteKey(QString());
+    m_displays.routeKey().setText(m_match.routeKey);
 }
 
 std::optional<QString> ImportWorkflow::storeNewRouteRow(QString key, NewRouteRecord record)
@@ -355,7 +376,7 @@ std::optional<QString> ImportWorkflow::storeNewRouteRow(QString key, NewRouteRec
                                              "vergeben; der Weg wurde nicht gespeichert. Bitte noch einmal speichern")
                                   .arg(Attempts));
         }
-        const std::optional<QString> next = NextRouteREG(record.summitKey);
+        const std::optional<QString> next = allocateRouteKey(record.summitKey);
         if (!next)
             return std::nullopt;
         key = *next;

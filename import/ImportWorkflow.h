@@ -12,12 +12,12 @@
 #include <optional>
 
 // Where the take-over gets the page's text: the inner texts of the elements with a tag of the
-// lower browser's current page, in document order, in the Windows-1252 repertoire.
+// lower browser's current page, in document order, as the browser gives them.
 class ElementTextSource
 {
 public:
     virtual ~ElementTextSource() = default;
-    virtual QStringList ElementTexts(const QString &tag) = 0;
+    virtual QStringList elementTexts(const QString &tag) = 0;
 };
 
 // What the save of a new route reads from the missing-grade dialog.
@@ -35,11 +35,44 @@ public:
     virtual void reset() = 0;
 };
 
-// The not-found marker: the page's summit is not in the logbook.
-inline const QString NotFoundMarker = QStringLiteral("9999");
+// The page as the last take-over read it, as far as the page went.
+struct ImportPage
+{
+    QStringList lines; // in the Windows-1252 repertoire
+    QStringList commentLines;
+};
+
+// What the page was matched to in the logbook.
+struct RouteMatch
+{
+    // The page's summit is not in the logbook: there is nothing to compare or to save.
+    bool summitMissing = false;
+    QString summitKey;
+    QString routeKey; // empty: the page's route is a new one
+    // The route's name as shown: the page's, or the stored name it was matched to.
+    QString routeName;
+    // The stored names offered when the page's route matched none, in the list's order.
+    QStringList candidates;
+};
+
+// The last comparison of the page's comments with the stored ones.
+struct ComparisonOutcome
+{
+    enum class State { NotRun, Completed, Failed };
+    State state = State::NotRun;
+    QString routeKey; // the key it ran with
+    QStringList newLines;
+};
+
+// The user's choice in the candidate list: its row as shown and its name.
+struct ChosenCandidate
+{
+    int row = 0;
+    QString name;
+};
 
 // The state of the current import and the steps that change it, in the order the window's events
-// run them. The window binds its controls to the displays and its events to the steps; tests drive
+// run them. The workflow keeps its state as values and only shows it on the displays; tests drive
 // it with doubles. All logbook access goes through the one Logbook of the run.
 class ImportWorkflow
 {
@@ -47,62 +80,63 @@ public:
     ImportWorkflow(ImportDisplays &displays, ElementTextSource &page, Logbook &logbook);
 
     // The import state, for the window and for tests to look at.
-    const QString &currentREG() const { return m_currentREG; }
-    const QString &currentRGGNr() const { return m_currentRGGNr; }
-    const QStringList &pageLines() const { return m_pageLines; }
+    const ImportPage &page() const { return m_page; }
+    const QStringList &pageLines() const { return m_page.lines; }
+    const RouteMatch &match() const { return m_match; }
+    const QString &routeKey() const { return m_match.routeKey; }
+    const QString &summitKey() const { return m_match.summitKey; }
+    bool summitMissing() const { return m_match.summitMissing; }
+    const QString &storedComments() const { return m_storedComments; }
+    const ComparisonOutcome &comparison() const { return m_comparison; }
+    bool newRouteTicked() const { return m_newRouteTicked; }
     const AreaNameTable &areaNameTable() const { return m_areaNames; }
+    // What a save of a new route would store now, but for its key and grades.
+    NewRouteRecord newRouteRecord() const;
 
     // Start-up: empties the page lines; fills the area-name table.
-    void clearPageLines() { m_pageLines.clear(); }
+    void clearPageLines() { m_page.lines.clear(); }
     void fillAreaNames() { m_areaNames = areaNames(); }
 
     // The steps.
-    void BitBtn1Click();
-    void ResetImport();
-    void CheckListBoxWegeClick();
-    void CheckBox1Click();
-    void SpeedButton2Click(GradeInput &grades);
+    // Reads the lower browser's page, matches it to the logbook and compares the comments.
+    void takeOver();
+    // A new page arrived in the lower browser: the import starts over.
+    void reset();
+    // The user chose a stored route in the candidate list (none: a click beside the items).
+    void pickCandidate(const std::optional<ChosenCandidate> &chosen);
+    // The user ticked or unticked the new-route box; a tick makes the page's route a new one.
+    void markAsNew(bool ticked);
+    // Appends the new comments to the route, or stores the page's route as a new one.
+    void save(GradeInput &grades);
 
-    // Every program-made change of CheckBox1's tick goes through here: a change runs CheckBox1Click
-    // at once, setting the state it already has runs nothing. The window runs CheckBox1Click itself
-    // for the user's clicks.
-    void setCheckBox1Ticked(bool ticked);
+    // Every program-made change of the new-route tick goes through here: a change runs markAsNew
+    // at once, setting the tick it already has runs nothing.
+    void setNewRouteTicked(bool ticked);
 
 private:
-    QString ReadRoutePage();
-    QString MatchSummitAndRoute(const QString &summitName, const QString &routeName);
-    void CompareEntries();
-    std::optional<QString> NextRouteREG(const QString &summitKey);
+    void readRoutePage();
+    void matchSummitAndRoute(const QString &summitName, const QString &routeName);
+    void compareEntries();
+    void showCandidateChoice(bool visible);
+    void setRouteKey(const QString &key);
+    std::optional<QString> allocateRouteKey(const QString &summitKey);
     void saveKnownRoute();
     void saveNewRoute(GradeInput &grades);
+    void forgetAllocatedKey();
     // Stores the row under the key, or under the next free key when another program took it
     // meanwhile; none when the summit is full by then.
     std::optional<QString> storeNewRouteRow(QString key, NewRouteRecord record);
 
     ImportDisplays &m_displays;
-    ElementTextSource &m_page;
+    ElementTextSource &m_pageSource;
     Logbook &m_logbook;
 
-    QString m_currentREG;
-    QString m_currentRGGNr;
-    QStringList m_pageLines;
+    ImportPage m_page;
+    RouteMatch m_match;
+    QString m_storedComments;
+    ComparisonOutcome m_comparison;
+    bool m_newRouteTicked = false;
     AreaNameTable m_areaNames;
-
-    // What the last comparison found, for the save of a known route.
-    struct LastComparison
-    {
-        QString reg;
-        bool complete = false;
-        QStringList newLines;
-    };
-    LastComparison m_lastComparison;
-    struct NewRouteInputs
-    {
-        QString summitKey;
-        QString name;
-        QString comments;
-        quint64 importChange = 0;
-    };
 
     // Counts the steps that change the import, so that a save that waited for the grade dialog
     // sees whether the import it started from is still the current one.

@@ -1,5 +1,7 @@
 #include "import/PageText.h"
 
+#include "import/Windows1252.h"
+
 namespace PageText {
 
 QString joinElementTexts(const QStringList &texts)
@@ -10,6 +12,15 @@ QString joinElementTexts(const QStringList &texts)
         joined += QLatin1String("\r\n");
     }
     return joined;
+}
+
+QStringList fromElementTexts(const QStringList &texts)
+{
+    QStringList narrowed;
+    narrowed.reserve(texts.size());
+    for (const QString &text : texts)
+        narrowed.append(Windows1252::fromUnicode(text));
+    return splitLines(joinElementTexts(narrowed));
 }
 
 QStringList splitLines(const QString &text)

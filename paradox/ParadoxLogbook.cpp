@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(paradoxLogbook, "zw.paradox")
+Q_LOGGING_CATEGORY(lcParadox, "zackenwelt.paradox")
 
 namespace {
 
@@ -50,7 +50,7 @@ public:
                 throw;
             } catch (const EngineError &error) {
                 // Reading may go on; the next save retries the rollback before it writes.
-                qCWarning(paradoxLogbook) << "interrupted save not rolled back yet:" << error.message();
+                qCWarning(lcParadox) << "interrupted save not rolled back yet:" << error.message();
             }
         }
         const ParadoxTable wege = open(WegeFile);

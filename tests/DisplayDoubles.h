@@ -19,29 +19,30 @@
 class LabelDouble : public TextDisplay
 {
 public:
-    QString text() const override { return m_text; }
+    QString text() const { return m_text; }
     void setText(const QString &text) override { m_text = text; }
 
 private:
     QString m_text = QStringLiteral(" ");
 };
 
-class MemoDouble : public MemoDisplay
+class MemoDouble : public LinesDisplay
 {
 public:
-    QString text() const override { return m_text; }
+    QString text() const { return m_text; }
     void setText(const QString &text) override { m_text = text; }
     void appendLines(const QStringList &lines) override
     {
         m_text = MemoText::withAppendedLines(std::move(m_text), lines);
     }
-    QStringList lines() const override { return MemoText::lines(m_text); }
+    QStringList lines() const { return MemoText::lines(m_text); }
+    void appendLine(const QString &line) { appendLines(QStringList{line}); }
 
 private:
     QString m_text;
 };
 
-class RouteListDouble : public RouteListDisplay
+class RouteListDouble : public CandidateDisplay
 {
 public:
     struct Item
@@ -65,13 +66,25 @@ public:
         if (m_selected >= index)
             ++m_selected;
     }
-    int count() const override { return int(m_items.size()); }
-    QString item(int index) const override { return m_items.at(index).name; }
-    bool isSelected(int index) const override { return index == m_selected; }
-    bool isTicked(int index) const override { return m_items.at(index).ticked; }
     void setTicked(int index, bool ticked) override { m_items[index].ticked = ticked; }
+    void untickAll() override
+    {
+        for (Item &item : m_items)
+            item.ticked = false;
+    }
 
-    void select(int index) { m_selected = index; }
+    int count() const { return int(m_items.size()); }
+    QString item(int index) const { return m_items.at(index).name; }
+    bool isSelected(int index) const { return index == m_selected; }
+    bool isTicked(int index) const { return m_items.at(index).ticked; }
+    // The user's selection of an item, as the candidate step is then given it.
+    std::optional<ChosenCandidate> select(int index)
+    {
+        m_selected = index;
+        if (index < 0 || index >= count())
+            return std::nullopt;
+        return ChosenCandidate{index, item(index)};
+    }
     int indexOf(const QString &name) const
     {
         for (int i = 0; i < count(); ++i)
@@ -109,23 +122,23 @@ public:
         QString text;
     };
 
-    TextDisplay &LabelWeg() override { return labelWeg; }
-    TextDisplay &LabelGrad() override { return labelGrad; }
-    TextDisplay &LabelGipfel() override { return labelGipfel; }
-    TextDisplay &LabelGebiet() override { return labelGebiet; }
-    TextDisplay &LabelREG() override { return labelREG; }
-    MemoDisplay &Memo1() override { return memo1; }
-    MemoDisplay &Memo2() override { return memo2; }
-    MemoDisplay &Memo3() override { return memo3; }
-    RouteListDisplay &CheckListBoxWege() override { return list; }
+    LabelDouble &area() override { return m_area; }
+    LabelDouble &summit() override { return m_summit; }
+    LabelDouble &routeName() override { return m_routeName; }
+    LabelDouble &grade() override { return m_grade; }
+    LabelDouble &routeKey() override { return m_routeKey; }
+    MemoDouble &pageComments() override { return m_pageComments; }
+    MemoDouble &storedComments() override { return m_storedComments; }
+    MemoDouble &newComments() override { return m_newComments; }
+    RouteListDouble &candidates() override { return m_candidates; }
 
     void setVisible(Control control, bool visible) override { m_visible[control] = visible; }
-    bool isVisible(Control control) const override { return m_visible.value(control, false); }
+    bool isVisible(Control control) const { return m_visible.value(control, false); }
     void setEnabled(Control control, bool enabled) override { m_enabled[control] = enabled; }
-    bool isEnabled(Control control) const override { return m_enabled.value(control, false); }
+    bool isEnabled(Control control) const { return m_enabled.value(control, false); }
 
-    bool isCheckBox1Ticked() const override { return m_ticked; }
-    void setCheckBox1TickedSilently(bool ticked) override { m_ticked = ticked; }
+    bool isNewRouteTicked() const { return m_ticked; }
+    void setNewRouteTickedSilently(bool ticked) override { m_ticked = ticked; }
 
     void showMessage(MessageKind kind, const QString &text) override
     {
@@ -143,14 +156,14 @@ public:
         return result;
     }
 
-    LabelDouble labelWeg, labelGrad, labelGipfel, labelGebiet, labelREG;
-    MemoDouble memo1, memo2, memo3;
-    RouteListDouble list;
     QList<Message> messages;
     std::function<void(MessageKind, const QString &)> onMessage;
     int repaints = 0;
 
 private:
+    LabelDouble m_area, m_summit, m_routeName, m_grade, m_routeKey;
+    MemoDouble m_pageComments, m_storedComments, m_newComments;
+    RouteListDouble m_candidates;
     QMap<Control, bool> m_visible;
     QMap<Control, bool> m_enabled;
     bool m_ticked = false;
@@ -160,7 +173,7 @@ private:
 class PageDouble : public ElementTextSource
 {
 public:
-    QStringList ElementTexts(const QString &tag) override
+    QStringList elementTexts(const QString &tag) override
     {
         lastTag = tag;
         if (failure)

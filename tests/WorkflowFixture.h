@@ -2,6 +2,7 @@
 
 #include "DisplayDoubles.h"
 #include "LogbookFixture.h"
+#include "MatchOutcome.h"
 
 #include <memory>
 
@@ -27,7 +28,7 @@ struct WorkflowFixture
     // Takes the page over (see setPage) and forgets the messages it showed.
     void takeOver()
     {
-        workflow->BitBtn1Click();
+        workflow->takeOver();
         displays.messages.clear();
     }
 

@@ -115,8 +115,22 @@ MainWindow::MainWindow(QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     buildLayout();
     m_displays = std::make_unique<MainWindowDisplays>(MainWindowDisplays::Controls{
-        LabelWeg, LabelGrad, LabelGipfel, LabelGebiet, LabelREG, Memo1, Memo2, Memo3, CheckListBoxWege,
-        CheckBox1, Label1, Label2, BitBtn1, SpeedButton2, this});
+        .area = LabelGebiet,
+        .summit = LabelGipfel,
+        .routeName = LabelWeg,
+        .grade = LabelGrad,
+        .routeKey = LabelREG,
+        .pageComments = Memo2,
+        .storedComments = Memo1,
+        .newComments = Memo3,
+        .candidates = CheckListBoxWege,
+        .candidatesHeading = Label1,
+        .newRouteHeading = Label2,
+        .newRouteBox = CheckBox1,
+        .takeOverButton = BitBtn1,
+        .saveButton = SpeedButton2,
+        .window = this,
+    });
 }
 
 MainWindow::~MainWindow() = default;
@@ -128,7 +142,7 @@ void MainWindow::bindWorkflow(ImportWorkflow &workflow, const std::function<void
     FormCreate(openRoutes);
 }
 
-ImportDisplays &MainWindow::displays()
+MainWindowDisplays &MainWindow::displays()
 {
     return *m_displays;
 }
@@ -192,7 +206,7 @@ void MainWindow::buildLayout()
     Label111->setText(QStringLiteral("Neue Einträge"));
     Label111->adjustSize();
 
-    // Memo2 and Memo1 hold the page's comment lines and the route's stored comments; Memo3,
+    // Memo2 and Memo1 show the page's comment lines and the route's stored comments; Memo3,
     // the list of new entries, covers them.
     Memo2 = makeMemo(Panel4, "Memo2", QRect(224, 100, 329, 17), Qt::ScrollBarAlwaysOn);
     Memo1 = makeMemo(Panel4, "Memo1", QRect(224, 128, 329, 77), Qt::ScrollBarAlwaysOff);
@@ -249,7 +263,7 @@ void MainWindow::FormCreate(const std::function<void()> &openRoutes)
         m_workflow->clearPageLines();
         openRoutes();
         m_workflow->fillAreaNames();
-        m_displays->Memo3().clear();
+        m_displays->newComments().clear();
     });
 }
 
@@ -263,22 +277,30 @@ void MainWindow::SpeedButton1Click()
 
 void MainWindow::WebBrowser1NewWindow2()
 {
-    runGuarded(*m_displays, [this] { m_workflow->ResetImport(); });
+    runGuarded(*m_displays, [this] { m_workflow->reset(); });
 }
 
 void MainWindow::BitBtn1Click()
 {
-    runGuarded(*m_displays, [this] { m_workflow->BitBtn1Click(); });
+    runGuarded(*m_displays, [this] { m_workflow->takeOver(); });
 }
 
 void MainWindow::CheckListBoxWegeClick()
 {
-    runGuarded(*m_displays, [this] { m_workflow->CheckListBoxWegeClick(); });
+    runGuarded(*m_displays, [this] { m_workflow->pickCandidate(chosenCandidate()); });
+}
+
+std::optional<ChosenCandidate> MainWindow::chosenCandidate() const
+{
+    const QList<QListWidgetItem *> selected = CheckListBoxWege->selectedItems();
+    if (selected.isEmpty())
+        return std::nullopt;
+    return ChosenCandidate{CheckListBoxWege->row(selected.first()), selected.first()->text()};
 }
 
 void MainWindow::CheckBox1Click()
 {
-    runGuarded(*m_displays, [this] { m_workflow->CheckBox1Click(); });
+    runGuarded(*m_displays, [this] { m_workflow->markAsNew(CheckBox1->isChecked()); });
 }
 
 void MainWindow::SpeedButton2Click()
@@ -286,6 +308,6 @@ void MainWindow::SpeedButton2Click()
     runGuarded(*m_displays, [this] {
         if (!m_gradeInput)
             throw Failure(QStringLiteral("Der Dialog für fehlende Grade ist nicht vorhanden"));
-        m_workflow->SpeedButton2Click(*m_gradeInput);
+        m_workflow->save(*m_gradeInput);
     });
 }

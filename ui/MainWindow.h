@@ -1,15 +1,16 @@
 #pragma once
 
 #include "import/ImportWorkflow.h"
+#include "ui/MainWindowDisplays.h"
 
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class BrowserSplitter;
-class MainWindowDisplays;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -20,8 +21,8 @@ class QWebEngineView;
 class RouteCheckList;
 
 // The main window: two browsers one above the other, and below them the import controls. Every
-// control's objectName is its member name. The window opens no logbook: app/ builds the workflow
-// on the window's displays and binds it here.
+// control's objectName is its member name, and the handlers keep the controls' names. The window
+// opens no logbook: app/ builds the workflow on the window's displays and binds it here.
 class MainWindow : public QWidget
 {
     Q_OBJECT
@@ -30,7 +31,7 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    ImportDisplays &displays();
+    MainWindowDisplays &displays();
     QWebEngineView &lowerBrowser() { return *WebBrowser2; }
 
     // Binds the controls' events to the workflow's steps and runs FormCreate, whose step that
@@ -44,6 +45,7 @@ public:
 private:
     void buildLayout();
     void bindEvents();
+    std::optional<ChosenCandidate> chosenCandidate() const;
 
     void FormCreate(const std::function<void()> &openRoutes);
     void SpeedButton1Click();

@@ -30,29 +30,20 @@ LabelDisplay::LabelDisplay(QLabel &label)
 {
 }
 
-QString LabelDisplay::text() const
-{
-    return m_label.text();
-}
-
 void LabelDisplay::setText(const QString &text)
 {
     m_label.setText(text);
     m_label.adjustSize();
 }
 
+QString LabelDisplay::text() const
+{
+    return m_label.text();
+}
+
 MemoWidgetDisplay::MemoWidgetDisplay(QPlainTextEdit &memo)
     : m_memo(memo)
 {
-}
-
-QString MemoWidgetDisplay::text() const
-{
-    // toRawText keeps no-break spaces, which toPlainText would turn into blanks.
-    QString text = m_memo.document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
-    text.replace(QChar::LineSeparator, QLatin1String("\r\n"));
-    return text;
 }
 
 void MemoWidgetDisplay::setText(const QString &text)
@@ -81,6 +72,15 @@ void MemoWidgetDisplay::appendLines(const QStringList &lines)
     cursor.insertText(appended);
 }
 
+QString MemoWidgetDisplay::text() const
+{
+    // toRawText keeps no-break spaces, which toPlainText would turn into blanks.
+    QString text = m_memo.document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
+    text.replace(QChar::LineSeparator, QLatin1String("\r\n"));
+    return text;
+}
+
 QStringList MemoWidgetDisplay::lines() const
 {
     return MemoText::lines(text());
@@ -101,19 +101,15 @@ void RouteListWidgetDisplay::addItem(const QString &name)
     m_list.addRoute(name);
 }
 
-int RouteListWidgetDisplay::count() const
+void RouteListWidgetDisplay::setTicked(int index, bool ticked)
 {
-    return m_list.count();
+    m_list.item(index)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
 }
 
-QString RouteListWidgetDisplay::item(int index) const
+void RouteListWidgetDisplay::untickAll()
 {
-    return m_list.item(index)->text();
-}
-
-bool RouteListWidgetDisplay::isSelected(int index) const
-{
-    return m_list.item(index)->isSelected();
+    for (int i = 0, count = m_list.count(); i < count; ++i)
+        setTicked(i, false);
 }
 
 bool RouteListWidgetDisplay::isTicked(int index) const
@@ -121,40 +117,35 @@ bool RouteListWidgetDisplay::isTicked(int index) const
     return m_list.item(index)->checkState() == Qt::Checked;
 }
 
-void RouteListWidgetDisplay::setTicked(int index, bool ticked)
-{
-    m_list.item(index)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-}
-
 MainWindowDisplays::MainWindowDisplays(const Controls &controls)
     : m_controls(controls)
-    , m_labelWeg(*controls.LabelWeg)
-    , m_labelGrad(*controls.LabelGrad)
-    , m_labelGipfel(*controls.LabelGipfel)
-    , m_labelGebiet(*controls.LabelGebiet)
-    , m_labelREG(*controls.LabelREG)
-    , m_memo1(*controls.Memo1)
-    , m_memo2(*controls.Memo2)
-    , m_memo3(*controls.Memo3)
-    , m_routeList(*controls.CheckListBoxWege)
+    , m_area(*controls.area)
+    , m_summit(*controls.summit)
+    , m_routeName(*controls.routeName)
+    , m_grade(*controls.grade)
+    , m_routeKey(*controls.routeKey)
+    , m_pageComments(*controls.pageComments)
+    , m_storedComments(*controls.storedComments)
+    , m_newComments(*controls.newComments)
+    , m_candidates(*controls.candidates)
 {
 }
 
 QWidget &MainWindowDisplays::widget(Control control) const
 {
     switch (control) {
-    case Control::CheckListBoxWege:
-        return *m_controls.CheckListBoxWege;
-    case Control::Label1:
-        return *m_controls.Label1;
-    case Control::Label2:
-        return *m_controls.Label2;
-    case Control::CheckBox1:
-        return *m_controls.CheckBox1;
-    case Control::BitBtn1:
-        return *m_controls.BitBtn1;
-    case Control::SpeedButton2:
-        return *m_controls.SpeedButton2;
+    case Control::Candidates:
+        return *m_controls.candidates;
+    case Control::CandidatesHeading:
+        return *m_controls.candidatesHeading;
+    case Control::NewRouteHeading:
+        return *m_controls.newRouteHeading;
+    case Control::NewRouteBox:
+        return *m_controls.newRouteBox;
+    case Control::TakeOverButton:
+        return *m_controls.takeOverButton;
+    case Control::SaveButton:
+        return *m_controls.saveButton;
     }
     Q_UNREACHABLE();
 }
@@ -180,15 +171,15 @@ bool MainWindowDisplays::isEnabled(Control control) const
     return widget(control).isEnabled();
 }
 
-bool MainWindowDisplays::isCheckBox1Ticked() const
+bool MainWindowDisplays::isNewRouteTicked() const
 {
-    return m_controls.CheckBox1->isChecked();
+    return m_controls.newRouteBox->isChecked();
 }
 
-void MainWindowDisplays::setCheckBox1TickedSilently(bool ticked)
+void MainWindowDisplays::setNewRouteTickedSilently(bool ticked)
 {
-    const QSignalBlocker blocker(m_controls.CheckBox1);
-    m_controls.CheckBox1->setChecked(ticked);
+    const QSignalBlocker blocker(m_controls.newRouteBox);
+    m_controls.newRouteBox->setChecked(ticked);
 }
 
 void MainWindowDisplays::showMessage(MessageKind kind, const QString &text)

@@ -2,8 +2,6 @@
 
 #include "import/ImportDisplays.h"
 
-#include <QMap>
-
 class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
@@ -15,86 +13,91 @@ class LabelDisplay : public TextDisplay
 {
 public:
     explicit LabelDisplay(QLabel &label);
-    QString text() const override;
     void setText(const QString &text) override;
+
+    // What the label shows, for tests to look at.
+    QString text() const;
 
 private:
     QLabel &m_label;
 };
 
-// A memo on a QPlainTextEdit. The widget holds one block per hard line; the memo's text is those
-// lines joined by CR LF, so a text that ends in a line break shows an empty last block.
-class MemoWidgetDisplay : public MemoDisplay
+// Lines shown in a QPlainTextEdit: one block per hard line. The widget may wrap long lines.
+class MemoWidgetDisplay : public LinesDisplay
 {
 public:
     explicit MemoWidgetDisplay(QPlainTextEdit &memo);
-    QString text() const override;
     void setText(const QString &text) override;
     void appendLines(const QStringList &lines) override;
-    QStringList lines() const override;
+
+    // What the widget shows, for tests to look at: its blocks joined by CR LF, and its hard lines.
+    QString text() const;
+    QStringList lines() const;
+    int lineCount() const { return int(lines().size()); }
 
 private:
     QPlainTextEdit &m_memo;
 };
 
-class RouteListWidgetDisplay : public RouteListDisplay
+class RouteListWidgetDisplay : public CandidateDisplay
 {
 public:
     explicit RouteListWidgetDisplay(RouteCheckList &list);
     void clear() override;
     void addItem(const QString &name) override;
-    int count() const override;
-    QString item(int index) const override;
-    bool isSelected(int index) const override;
-    bool isTicked(int index) const override;
     void setTicked(int index, bool ticked) override;
+    void untickAll() override;
+
+    bool isTicked(int index) const;
 
 private:
     RouteCheckList &m_list;
 };
 
-// The main window's controls as the workflow sees them.
+// The main window's controls in the roles the import shows things in.
 class MainWindowDisplays : public ImportDisplays
 {
 public:
     struct Controls
     {
-        QLabel *LabelWeg, *LabelGrad, *LabelGipfel, *LabelGebiet, *LabelREG;
-        QPlainTextEdit *Memo1, *Memo2, *Memo3;
-        RouteCheckList *CheckListBoxWege;
-        QCheckBox *CheckBox1;
-        QWidget *Label1, *Label2, *BitBtn1, *SpeedButton2;
+        QLabel *area, *summit, *routeName, *grade, *routeKey;
+        QPlainTextEdit *pageComments, *storedComments, *newComments;
+        RouteCheckList *candidates;
+        QWidget *candidatesHeading, *newRouteHeading;
+        QCheckBox *newRouteBox;
+        QWidget *takeOverButton, *saveButton;
         QWidget *window;
     };
 
     explicit MainWindowDisplays(const Controls &controls);
 
-    TextDisplay &LabelWeg() override { return m_labelWeg; }
-    TextDisplay &LabelGrad() override { return m_labelGrad; }
-    TextDisplay &LabelGipfel() override { return m_labelGipfel; }
-    TextDisplay &LabelGebiet() override { return m_labelGebiet; }
-    TextDisplay &LabelREG() override { return m_labelREG; }
-    MemoDisplay &Memo1() override { return m_memo1; }
-    MemoDisplay &Memo2() override { return m_memo2; }
-    MemoDisplay &Memo3() override { return m_memo3; }
-    RouteListDisplay &CheckListBoxWege() override { return m_routeList; }
+    LabelDisplay &area() override { return m_area; }
+    LabelDisplay &summit() override { return m_summit; }
+    LabelDisplay &routeName() override { return m_routeName; }
+    LabelDisplay &grade() override { return m_grade; }
+    LabelDisplay &routeKey() override { return m_routeKey; }
+    MemoWidgetDisplay &pageComments() override { return m_pageComments; }
+    MemoWidgetDisplay &storedComments() override { return m_storedComments; }
+    MemoWidgetDisplay &newComments() override { return m_newComments; }
+    RouteListWidgetDisplay &candidates() override { return m_candidates; }
 
     void setVisible(Control control, bool visible) override;
-    bool isVisible(Control control) const override;
     void setEnabled(Control control, bool enabled) override;
-    bool isEnabled(Control control) const override;
-
-    bool isCheckBox1Ticked() const override;
-    void setCheckBox1TickedSilently(bool ticked) override;
+    void setNewRouteTickedSilently(bool ticked) override;
 
     void showMessage(MessageKind kind, const QString &text) override;
     void repaintNow() override;
+
+    // The controls' own states, for tests to look at, also while the window is not shown yet.
+    bool isVisible(Control control) const;
+    bool isEnabled(Control control) const;
+    bool isNewRouteTicked() const;
 
 private:
     QWidget &widget(Control control) const;
 
     Controls m_controls;
-    LabelDisplay m_labelWeg, m_labelGrad, m_labelGipfel, m_labelGebiet, m_labelREG;
-    MemoWidgetDisplay m_memo1, m_memo2, m_memo3;
-    RouteListWidgetDisplay m_routeList;
+    LabelDisplay m_area, m_summit, m_routeName, m_grade, m_routeKey;
+    MemoWidgetDisplay m_pageComments, m_storedComments, m_newComments;
+    RouteListWidgetDisplay m_candidates;
 };

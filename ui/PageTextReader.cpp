@@ -1,6 +1,5 @@
 #include "ui/PageTextReader.h"
 
-#include "import/Windows1252.h"
 #include "logbook/Failure.h"
 
 #include <QEventLoop>
@@ -19,7 +18,7 @@ PageTextReader::PageTextReader(QWebEngineView &browser, QString where)
 {
 }
 
-QStringList PageTextReader::ElementTexts(const QString &tag)
+QStringList PageTextReader::elementTexts(const QString &tag)
 {
     return elementTexts(m_browser, tag, m_where);
 }
@@ -93,6 +92,6 @@ QStringList PageTextReader::elementTexts(QWebEngineView &browser, const QString 
 
     QStringList texts;
     for (const QVariant &text : answer->texts.toList())
-        texts.append(Windows1252::fromUnicode(text.toString()));
+        texts.append(text.toString());
     return texts;
 }

@@ -14,10 +14,10 @@ public:
     // `where` names the browser in messages, e.g. "unteren Browser".
     PageTextReader(QWebEngineView &browser, QString where);
 
-    QStringList ElementTexts(const QString &tag) override;
+    QStringList elementTexts(const QString &tag) override;
 
     // The inner texts of the elements with the tag ("all": every element) of the browser's current
-    // page, in document order, in the Windows-1252 repertoire. Waiting window events run meanwhile;
+    // page, in document order, as the page holds them. Waiting window events run meanwhile;
     // a page that goes away or starts loading another page during the read ends it with a Failure.
     static QStringList elementTexts(QWebEngineView &browser, const QString &tag, const QString &where);
 

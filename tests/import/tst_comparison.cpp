@@ -42,10 +42,10 @@ private slots:
         QCOMPARE(EntryStamp(line), stamp);
     }
 
-    // Stored comments, page comments -> the message, Memo3 and the save button.
+    // Stored comments, page comments -> the message, the new comments and the save button.
     void comparesWithTheNewestStoredStamp_data()
     {
-        QTest::addColumn<QString>("currentREG");
+        QTest::addColumn<QString>("routeKey");
         QTest::addColumn<QString>("tipp");
         QTest::addColumn<QStringList>("pageComments");
         QTest::addColumn<QString>("message");
@@ -86,48 +86,48 @@ private slots:
     }
     void comparesWithTheNewestStoredStamp()
     {
-        QFETCH(QString, currentREG);
+        QFETCH(QString, routeKey);
         QFETCH(QString, tipp);
         QFETCH(QStringList, pageComments);
         QFETCH(QString, message);
         QFETCH(QStringList, newLines);
         // A new route: the summit of the page holds no route, the stored one is elsewhere.
         fx->logbook.addSummit("Nachbar", "SSR0002", "SSRA");
-        fx->logbook.addRoute(Route, "Südwand", currentREG.isEmpty() ? "SSR0002" : "SSR0001", tipp);
+        fx->logbook.addRoute(Route, "Südwand", routeKey.isEmpty() ? "SSR0002" : "SSR0001", tipp);
         fx->start();
         fx->setPage("Südwand [VIIa]", "Falkenturm, Rathener Gebiet", pageComments);
 
-        fx->workflow->BitBtn1Click();
+        fx->workflow->takeOver();
 
-        QCOMPARE(fx->workflow->currentREG(), currentREG);
+        QCOMPARE(fx->workflow->routeKey(), routeKey);
         QCOMPARE(fx->displays.messages.size(), 1);
         QCOMPARE(fx->displays.messages.first().kind, MessageKind::Information);
         QCOMPARE(fx->displays.messages.first().text, message);
-        QCOMPARE(fx->displays.memo3.lines(), newLines);
-        QCOMPARE(fx->displays.memo1.text(), currentREG.isEmpty() ? QString() : tipp);
-        QCOMPARE(fx->displays.labelREG.text(), currentREG);
-        QCOMPARE(fx->displays.isEnabled(Control::SpeedButton2), !newLines.isEmpty());
+        QCOMPARE(fx->displays.newComments().lines(), newLines);
+        QCOMPARE(fx->displays.storedComments().text(), routeKey.isEmpty() ? QString() : tipp);
+        QCOMPARE(fx->displays.routeKey().text(), routeKey);
+        QCOMPARE(fx->displays.isEnabled(Control::SaveButton), !newLines.isEmpty());
     }
 
     void notFoundMarkerDoesNothing()
     {
         fx->start();
         fx->setPage("Südwand [VIIa]", "Unbekannt, Rathener Gebiet", {"01.01.2006 10:00 Anna"});
-        fx->displays.labelREG.setText("vorher");
-        fx->displays.setEnabled(Control::SpeedButton2, true);
-        fx->workflow->BitBtn1Click();
-        QCOMPARE(fx->workflow->currentREG(), QString("9999"));
+        fx->displays.routeKey().setText("vorher");
+        fx->displays.setEnabled(Control::SaveButton, true);
+        fx->workflow->takeOver();
+        QCOMPARE(matchOutcome(*fx->workflow), SummitMissing);
         // The matching's own message only: no comparison ran.
         QCOMPARE(fx->displays.messageTexts(), QStringList{"Gipfel Unbekannt nicht gefunden,"});
-        QCOMPARE(fx->displays.labelREG.text(), QString("vorher"));
-        QVERIFY(fx->displays.isEnabled(Control::SpeedButton2));
+        QCOMPARE(fx->displays.routeKey().text(), QString("vorher"));
+        QVERIFY(fx->displays.isEnabled(Control::SaveButton));
     }
 
     void stampsThatAreNoDateTimeFail_data()
     {
         QTest::addColumn<QString>("tipp");
         QTest::addColumn<QStringList>("pageComments");
-        QTest::addColumn<QString>("memo3");
+        QTest::addColumn<QString>("newComments");
         QTest::newRow("impossible stored date") << "31.02.2005 10:00 Anna\r\n" << QStringList{"01.01.2006 10:00 B"}
                                                 << "";
         QTest::newRow("stored hour 24") << "01.01.2005 24:00 Anna\r\n" << QStringList{} << "";
@@ -142,20 +142,22 @@ private slots:
     {
         QFETCH(QString, tipp);
         QFETCH(QStringList, pageComments);
-        QFETCH(QString, memo3);
+        QFETCH(QString, newComments);
         fx->logbook.addRoute(Route, "Südwand", "SSR0001", tipp);
         fx->start();
         fx->setPage("Südwand [VIIa]", "Falkenturm, Rathener Gebiet", pageComments);
 
-        fx->workflow->BitBtn1Click();
+        fx->workflow->takeOver();
 
         QCOMPARE(fx->displays.messages.size(), 1);
         QCOMPARE(fx->displays.messages.first().kind, MessageKind::Error);
         QCOMPARE(fx->displays.messages.first().text, QString("Keine Übernahme möglich!"));
-        QVERIFY(fx->displays.isEnabled(Control::SpeedButton2));
-        QCOMPARE(fx->displays.labelREG.text(), Route);
-        QCOMPARE(fx->displays.memo1.text(), tipp);
-        QCOMPARE(fx->displays.memo3.text(), memo3);
+        QVERIFY(fx->displays.isEnabled(Control::SaveButton));
+        QCOMPARE(fx->displays.routeKey().text(), Route);
+        QCOMPARE(fx->displays.storedComments().text(), tipp);
+        QCOMPARE(fx->displays.newComments().text(), newComments);
+        QVERIFY(fx->workflow->comparison().state == ComparisonOutcome::State::Failed);
+        QCOMPARE(fx->workflow->comparison().routeKey, Route);
     }
 
     void engineErrorFailsTheComparison()
@@ -165,10 +167,10 @@ private slots:
         fx->logbook.exec("ALTER TABLE wege RENAME COLUMN Tipp TO Notiz");
         fx->start();
         fx->setPage("Südwand [VIIa]", "Falkenturm, Rathener Gebiet", {"01.01.2006 10:00 Anna"});
-        fx->workflow->BitBtn1Click();
-        QCOMPARE(fx->workflow->currentREG(), Route);
+        fx->workflow->takeOver();
+        QCOMPARE(fx->workflow->routeKey(), Route);
         QCOMPARE(fx->displays.messageTexts(), QStringList{"Keine Übernahme möglich!"});
-        QVERIFY(fx->displays.isEnabled(Control::SpeedButton2));
+        QVERIFY(fx->displays.isEnabled(Control::SaveButton));
     }
 
     void takeOverOfKnownRouteComparesOnce()
@@ -177,11 +179,11 @@ private slots:
         fx->start();
         fx->setPage("Südwand [VIIa]", "Falkenturm, Rathener Gebiet",
                     {"02.01.2006 10:00 Bert", "neu", "01.01.2006 10:00 Anna", "alt"});
-        fx->workflow->BitBtn1Click();
+        fx->workflow->takeOver();
         QCOMPARE(fx->displays.messageTexts(),
                  QStringList{"Letzte Steigheft Eintragung von 01.01.2006 10:00\r1 neue Eintragungen gefunden"});
-        QCOMPARE(fx->workflow->currentREG(), Route);
-        QCOMPARE(fx->displays.memo3.lines(), (QStringList{"02.01.2006 10:00 Bert", "neu"}));
+        QCOMPARE(fx->workflow->routeKey(), Route);
+        QCOMPARE(fx->displays.newComments().lines(), (QStringList{"02.01.2006 10:00 Bert", "neu"}));
         QVERIFY(fx->displays.repaints > 0);
     }
 

@@ -1,5 +1,6 @@
 #include "DisplayDoubles.h"
 #include "LogbookDouble.h"
+#include "MatchOutcome.h"
 
 #include "import/FailureGuard.h"
 #include "import/PageText.h"
@@ -38,8 +39,8 @@ private slots:
         logbook->addSummit("Gans", "SSB0001");
         logbook->addRoute("SSB0001001", "Weg", "SSB0001");
         source->texts = {"Weg [I]\nx\nGans, Bielatal\nx"};
-        workflow->BitBtn1Click();
-        QCOMPARE(workflow->currentREG(), QString("SSB0001001"));
+        workflow->takeOver();
+        QCOMPARE(workflow->routeKey(), QString("SSB0001001"));
         displays->messages.clear();
     }
 
@@ -125,13 +126,13 @@ private slots:
     void takeOverShowsThePageAndLooksTheSummitUp()
     {
         source->texts = {joined({"Südwand [VIIa]", "x", "Falkenturm, Rathener Gebiet", "x"})};
-        workflow->BitBtn1Click();
-        QCOMPARE(displays->labelWeg.text(), QString::fromUtf16(u"Südwand"));
-        QCOMPARE(displays->labelGrad.text(), QString("VIIa"));
-        QCOMPARE(displays->labelGipfel.text(), QString("Falkenturm"));
-        QCOMPARE(displays->labelGebiet.text(), QString("Rathen"));
+        workflow->takeOver();
+        QCOMPARE(displays->routeName().text(), QString::fromUtf16(u"Südwand"));
+        QCOMPARE(displays->grade().text(), QString("VIIa"));
+        QCOMPARE(displays->summit().text(), QString("Falkenturm"));
+        QCOMPARE(displays->area().text(), QString("Rathen"));
         QCOMPARE(logbook->summitLookups, QStringList{"Falkenturm"});
-        QCOMPARE(workflow->currentREG(), NotFoundMarker);
+        QCOMPARE(matchOutcome(*workflow), SummitMissing);
     }
 
     void takesCommentLinesUpToTheEndMarker_data()
@@ -158,9 +159,9 @@ private slots:
         QFETCH(QStringList, comments);
         QCOMPARE(commentLines(lines), comments);
         source->texts = {joined(lines)};
-        workflow->BitBtn1Click();
-        QCOMPARE(displays->memo2.lines(), comments);
-        QCOMPARE(displays->memo2.text(), comments.isEmpty() ? QString() : comments.join("\r\n") + "\r\n");
+        workflow->takeOver();
+        QCOMPARE(displays->pageComments().lines(), comments);
+        QCOMPARE(displays->pageComments().text(), comments.isEmpty() ? QString() : comments.join("\r\n") + "\r\n");
     }
 
     void shortPageFailsBeforeMatching_data()
@@ -178,16 +179,16 @@ private slots:
         source->texts = {lines.join("\r\n")};
         if (lines.isEmpty())
             source->texts.clear();
-        displays->setEnabled(Control::SpeedButton2, true);
-        runGuarded(*displays, [&] { workflow->BitBtn1Click(); });
+        displays->setEnabled(Control::SaveButton, true);
+        runGuarded(*displays, [&] { workflow->takeOver(); });
 
         QCOMPARE(displays->messages.size(), 1);
         QCOMPARE(displays->messages.first().kind, MessageKind::ErrorReport);
         QVERIFY(displays->messages.first().text.startsWith("Listenindex"));
         QVERIFY(logbook->summitLookups.isEmpty());
-        QCOMPARE(displays->labelWeg.text(), weg);
+        QCOMPARE(displays->routeName().text(), weg);
         // The import state is gone, so nothing is left to save.
-        QVERIFY(!displays->isEnabled(Control::SpeedButton2));
+        QVERIFY(!displays->isEnabled(Control::SaveButton));
     }
 
     void takeOverStoresTheMatchedRouteAndCompares()
@@ -195,23 +196,50 @@ private slots:
         logbook->addSummit("Falkenturm", "SSR0001");
         logbook->addRoute("SSR0001004", QString::fromUtf16(u"Südwand"), "SSR0001", "01.01.2004 10:00 B\r\nalt\r\n");
         source->texts = {"Südwand [VIIa]\r\nx\r\nFalkenturm, Rathener Gebiet\r\nx\r\n01.01.2005 10:00 A\r\nText"};
-        displays->memo1.setText("stored");
-        displays->memo3.setText("new");
+        displays->storedComments().setText("stored");
+        displays->newComments().setText("new");
 
-        workflow->BitBtn1Click();
+        workflow->takeOver();
 
         QCOMPARE(source->lastTag, QString("body"));
         QCOMPARE(workflow->pageLines().size(), 6);
-        QCOMPARE(workflow->currentREG(), QString("SSR0001004"));
-        QCOMPARE(workflow->currentRGGNr(), QString("SSR0001"));
-        QCOMPARE(displays->labelREG.text(), QString("SSR0001004"));
-        QCOMPARE(displays->memo1.text(), QString("01.01.2004 10:00 B\r\nalt\r\n"));
-        QCOMPARE(displays->memo3.text(), QString("01.01.2005 10:00 A\r\nText\r\n"));
+        QCOMPARE(workflow->routeKey(), QString("SSR0001004"));
+        QCOMPARE(workflow->summitKey(), QString("SSR0001"));
+        QCOMPARE(displays->routeKey().text(), QString("SSR0001004"));
+        QCOMPARE(displays->storedComments().text(), QString("01.01.2004 10:00 B\r\nalt\r\n"));
+        QCOMPARE(displays->newComments().text(), QString("01.01.2005 10:00 A\r\nText\r\n"));
         QCOMPARE(displays->messageTexts(),
                  QStringList{"Letzte Steigheft Eintragung von 01.01.2004 10:00\r1 neue Eintragungen gefunden"});
     }
 
-    // The matching ticks CheckBox1 when it offers candidates; a tick that changes the box runs the
+    // The take-over keeps what it read and found as values: the page narrowed to Windows-1252, the
+    // match, the stored comments, the comparison's outcome and what a new route would store.
+    void takeOverKeepsItsStateAsValues()
+    {
+        logbook->addSummit("Gans", "SSB0001");
+        logbook->addRoute("SSB0001001", "Weg", "SSB0001", "01.01.2004 10:00 B\r\nalt\r\n");
+        source->texts = {QString::fromUtf16(u"Weg [I]\nx\nGans, Bielatal\nx\n01.01.2005 10:00 Łukasz 😀\nText")};
+
+        workflow->takeOver();
+
+        const QStringList comments{QString::fromUtf16(u"01.01.2005 10:00 ?ukasz ?"), "Text"};
+        QCOMPARE(workflow->pageLines().mid(4), comments);
+        QCOMPARE(workflow->page().commentLines, comments);
+        QVERIFY(!workflow->summitMissing());
+        QCOMPARE(workflow->match().summitKey, QString("SSB0001"));
+        QCOMPARE(workflow->match().routeKey, QString("SSB0001001"));
+        QCOMPARE(workflow->match().routeName, QString("Weg"));
+        QCOMPARE(workflow->storedComments(), QString("01.01.2004 10:00 B\r\nalt\r\n"));
+        QVERIFY(workflow->comparison().state == ComparisonOutcome::State::Completed);
+        QCOMPARE(workflow->comparison().routeKey, QString("SSB0001001"));
+        QCOMPARE(workflow->comparison().newLines, comments);
+        const NewRouteRecord record = workflow->newRouteRecord();
+        QCOMPARE(record.name, QString("Weg"));
+        QCOMPARE(record.summitKey, QString("SSB0001"));
+        QCOMPARE(record.comments, QString::fromUtf16(u"01.01.2005 10:00 ?ukasz ?\r\nText\r\n"));
+    }
+
+    // The matching ticks the new-route box when it offers candidates; a tick that changes the box runs the
     // comparison at once, so a first take-over compares twice and a repeated one once.
     void tickDuringTakeOverComparesOnlyOnChange()
     {
@@ -220,79 +248,87 @@ private slots:
         source->texts = {"Weg [I]\nx\nGans, Bielatal\nx"};
         const QStringList newRoute{"Neuer Weg.\r0 Eintragungen gefunden"};
 
-        workflow->BitBtn1Click();
+        workflow->takeOver();
         QCOMPARE(displays->messageTexts(), newRoute + newRoute);
 
         displays->messages.clear();
-        workflow->BitBtn1Click();
+        workflow->takeOver();
         QCOMPARE(displays->messageTexts(), newRoute);
-        QVERIFY(displays->isCheckBox1Ticked());
-        QVERIFY(workflow->currentREG().isEmpty());
+        QVERIFY(displays->isNewRouteTicked());
+        QVERIFY(workflow->routeKey().isEmpty());
     }
 
     void untickingRunsNothingElse()
     {
         takeOverKnownRoute();
-        displays->setCheckBox1TickedSilently(true);
-        workflow->setCheckBox1Ticked(false);
-        QVERIFY(!displays->isCheckBox1Ticked());
-        QCOMPARE(workflow->currentREG(), QString("SSB0001001"));
+        // A page whose route matches no stored one ticks the box; the known route's page leaves it.
+        source->texts = {"Anders [I]\nx\nGans, Bielatal\nx"};
+        workflow->takeOver();
+        source->texts = {"Weg [I]\nx\nGans, Bielatal\nx"};
+        workflow->takeOver();
+        QVERIFY(displays->isNewRouteTicked());
+        QCOMPARE(workflow->routeKey(), QString("SSB0001001"));
+        displays->messages.clear();
+
+        workflow->setNewRouteTicked(false);
+        QVERIFY(!displays->isNewRouteTicked());
+        QCOMPARE(workflow->routeKey(), QString("SSB0001001"));
         QVERIFY(displays->messages.isEmpty());
 
-        workflow->setCheckBox1Ticked(false);
+        workflow->setNewRouteTicked(false);
         QVERIFY(displays->messages.isEmpty());
     }
 
     void tickingClearsTicksAndRoute()
     {
         takeOverKnownRoute();
-        displays->list.addItem("B");
-        displays->list.addItem("A");
-        displays->list.setTicked(1, true);
-        displays->list.select(1);
+        displays->candidates().addItem("B");
+        displays->candidates().addItem("A");
+        displays->candidates().setTicked(1, true);
+        displays->candidates().select(1);
 
-        workflow->setCheckBox1Ticked(true);
+        workflow->setNewRouteTicked(true);
 
-        QVERIFY(displays->list.tickedIndexes().isEmpty());
-        QVERIFY(displays->list.isSelected(1));
-        QVERIFY(workflow->currentREG().isEmpty());
+        QVERIFY(displays->candidates().tickedIndexes().isEmpty());
+        QVERIFY(displays->candidates().isSelected(1));
+        QVERIFY(workflow->routeKey().isEmpty());
         QCOMPARE(displays->messageTexts(), QStringList{"Neuer Weg.\r0 Eintragungen gefunden"});
     }
 
-    void resetClearsStateButKeepsMemosAndTick()
+    void resetClearsStateButKeepsCommentsAndTick()
     {
         takeOverKnownRoute();
         const QStringList pageLines = workflow->pageLines();
-        displays->memo1.setText("m1");
-        displays->memo2.setText("m2");
-        displays->memo3.setText("m3");
-        displays->list.addItem("A");
-        displays->list.setTicked(0, true);
-        displays->setCheckBox1TickedSilently(true);
-        for (Control c : {Control::CheckListBoxWege, Control::CheckBox1, Control::Label1, Control::Label2})
+        displays->storedComments().setText("m1");
+        displays->pageComments().setText("m2");
+        displays->newComments().setText("m3");
+        displays->candidates().addItem("A");
+        displays->candidates().setTicked(0, true);
+        displays->setNewRouteTickedSilently(true);
+        for (Control c : {Control::Candidates, Control::NewRouteBox, Control::CandidatesHeading, Control::NewRouteHeading})
             displays->setVisible(c, true);
-        displays->setEnabled(Control::SpeedButton2, true);
-        displays->setEnabled(Control::BitBtn1, true);
-        for (TextDisplay *label : {&displays->labelWeg, &displays->labelGrad, &displays->labelGipfel,
-                                   &displays->labelGebiet, &displays->labelREG})
+        displays->setEnabled(Control::SaveButton, true);
+        displays->setEnabled(Control::TakeOverButton, true);
+        for (TextDisplay *label : {&displays->routeName(), &displays->grade(), &displays->summit(),
+                                   &displays->area(), &displays->routeKey()})
             static_cast<LabelDouble *>(label)->setText("x");
 
-        workflow->ResetImport();
+        workflow->reset();
 
-        QVERIFY(workflow->currentREG().isEmpty());
-        QVERIFY(workflow->currentRGGNr().isEmpty());
+        QVERIFY(workflow->routeKey().isEmpty());
+        QVERIFY(workflow->summitKey().isEmpty());
         QCOMPARE(workflow->pageLines(), pageLines);
-        QCOMPARE(displays->memo1.text(), QString("m1"));
-        QCOMPARE(displays->memo2.text(), QString("m2"));
-        QCOMPARE(displays->memo3.text(), QString());
-        for (Control c : {Control::CheckListBoxWege, Control::CheckBox1, Control::Label1, Control::Label2})
+        QCOMPARE(displays->storedComments().text(), QString("m1"));
+        QCOMPARE(displays->pageComments().text(), QString("m2"));
+        QCOMPARE(displays->newComments().text(), QString());
+        for (Control c : {Control::Candidates, Control::NewRouteBox, Control::CandidatesHeading, Control::NewRouteHeading})
             QVERIFY(!displays->isVisible(c));
-        QVERIFY(!displays->isEnabled(Control::SpeedButton2));
-        QVERIFY(displays->isEnabled(Control::BitBtn1));
-        QVERIFY(displays->isCheckBox1Ticked());
-        QCOMPARE(displays->list.tickedIndexes(), QList<int>{0});
-        for (const LabelDouble *label : {&displays->labelWeg, &displays->labelGrad, &displays->labelGipfel,
-                                         &displays->labelGebiet, &displays->labelREG})
+        QVERIFY(!displays->isEnabled(Control::SaveButton));
+        QVERIFY(displays->isEnabled(Control::TakeOverButton));
+        QVERIFY(displays->isNewRouteTicked());
+        QCOMPARE(displays->candidates().tickedIndexes(), QList<int>{0});
+        for (const LabelDouble *label : {&displays->routeName(), &displays->grade(), &displays->summit(),
+                                         &displays->area(), &displays->routeKey()})
             QCOMPARE(label->text(), QString());
         QVERIFY(displays->messages.isEmpty());
     }
@@ -304,11 +340,11 @@ private slots:
         LogbookDouble l;
         ImportWorkflow bare(d, p, l);
         p.texts = {"W [I]\nx\nG, Rathener Gebiet"};
-        bare.BitBtn1Click();
-        QCOMPARE(d.labelGebiet.text(), QString("Rathener Gebiet"));
+        bare.takeOver();
+        QCOMPARE(d.area().text(), QString("Rathener Gebiet"));
         bare.fillAreaNames();
-        bare.BitBtn1Click();
-        QCOMPARE(d.labelGebiet.text(), QString("Rathen"));
+        bare.takeOver();
+        QCOMPARE(d.area().text(), QString("Rathen"));
     }
 
     void errorReportAddsFullStop_data()

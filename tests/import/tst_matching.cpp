@@ -38,8 +38,8 @@ private:
     {
         fx->setPage(route.isEmpty() ? QStringLiteral("Titel ohne Klammer") : route + QStringLiteral(" [I]"),
                     summit + QStringLiteral(", Bielatal"), {});
-        fx->workflow->BitBtn1Click();
-        return fx->workflow->currentREG();
+        fx->workflow->takeOver();
+        return matchOutcome(*fx->workflow);
     }
 
     QList<DisplayDoubles::Message> errorMessages()
@@ -59,8 +59,8 @@ private slots:
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("summitKey");
-        QTest::addColumn<QString>("labelGipfel");
-        QTest::addColumn<QString>("labelWeg");
+        QTest::addColumn<QString>("shownSummit");
+        QTest::addColumn<QString>("shownRouteName");
         QTest::addColumn<QString>("message");
 
         QTest::newRow("summit in other case") << "FALKENTURM" << "Südwand" << "SSR0001001" << "SSR0001"
@@ -77,13 +77,13 @@ private slots:
         QTest::newRow("swapped two-part summit") << "Bär, Kleiner" << "Talweg" << "SSS0002001" << "SSS0002"
                                                  << "Kleiner Bär" << "Talweg" << "";
         QTest::newRow("two-part summit under neither form")
-            << "Bär, Großer" << "Talweg" << "9999" << "" << "Großer Bär" << "Talweg"
+            << "Bär, Großer" << "Talweg" << SummitMissing << "" << "Großer Bär" << "Talweg"
             << "Gipfel Großer Bär nicht gefunden,";
-        QTest::newRow("one-part summit not found") << "Nirgendwo" << "Talweg" << "9999" << "" << "Nirgendwo"
+        QTest::newRow("one-part summit not found") << "Nirgendwo" << "Talweg" << SummitMissing << "" << "Nirgendwo"
                                                    << "Talweg" << "Gipfel Nirgendwo nicht gefunden,";
-        QTest::newRow("summit outside SS") << "Fremdturm" << "Talweg" << "9999" << "" << "Fremdturm" << "Talweg"
+        QTest::newRow("summit outside SS") << "Fremdturm" << "Talweg" << SummitMissing << "" << "Fremdturm" << "Talweg"
                                            << "Gipfel Fremdturm nicht gefunden,";
-        QTest::newRow("prefix test keeps case") << "Kleinturm" << "x" << "9999" << "" << "Kleinturm" << "x"
+        QTest::newRow("prefix test keeps case") << "Kleinturm" << "x" << SummitMissing << "" << "Kleinturm" << "x"
                                                 << "Gipfel Kleinturm nicht gefunden,";
         QTest::newRow("summit without routes") << "Leerer Turm" << "Neu" << "" << "SSB0004" << "Leerer Turm"
                                                << "Neu" << "";
@@ -94,14 +94,14 @@ private slots:
         QFETCH(QString, route);
         QFETCH(QString, result);
         QFETCH(QString, summitKey);
-        QFETCH(QString, labelGipfel);
-        QFETCH(QString, labelWeg);
+        QFETCH(QString, shownSummit);
+        QFETCH(QString, shownRouteName);
         QFETCH(QString, message);
 
         QCOMPARE(takeOver(summit, route), result);
-        QCOMPARE(fx->workflow->currentRGGNr(), summitKey);
-        QCOMPARE(fx->displays.labelGipfel.text(), labelGipfel);
-        QCOMPARE(fx->displays.labelWeg.text(), labelWeg);
+        QCOMPARE(fx->workflow->summitKey(), summitKey);
+        QCOMPARE(fx->displays.summit().text(), shownSummit);
+        QCOMPARE(fx->displays.routeName().text(), shownRouteName);
         const QList<DisplayDoubles::Message> messages = errorMessages();
         if (message.isEmpty()) {
             QVERIFY(messages.isEmpty());
@@ -110,9 +110,9 @@ private slots:
             QCOMPARE(messages.first().kind, MessageKind::Error);
             QCOMPARE(messages.first().text, message);
         }
-        QVERIFY(!fx->displays.isVisible(Control::CheckListBoxWege));
-        QVERIFY(!fx->displays.isVisible(Control::CheckBox1));
-        QVERIFY(!fx->displays.isCheckBox1Ticked());
+        QVERIFY(!fx->displays.isVisible(Control::Candidates));
+        QVERIFY(!fx->displays.isVisible(Control::NewRouteBox));
+        QVERIFY(!fx->displays.isNewRouteTicked());
     }
 
     void offersCandidatesWhenNoRouteMatches_data()
@@ -126,11 +126,11 @@ private slots:
     {
         QFETCH(QString, route);
         QCOMPARE(takeOver("Falkenturm", route), QString());
-        QCOMPARE(fx->displays.list.names(),
+        QCOMPARE(fx->displays.candidates().names(),
                  (QStringList{"Alter Weg", "Äußere Kante", "nordkante", "Nordkante", "Südwand"}));
-        for (Control c : {Control::CheckListBoxWege, Control::Label1, Control::Label2, Control::CheckBox1})
+        for (Control c : {Control::Candidates, Control::CandidatesHeading, Control::NewRouteHeading, Control::NewRouteBox})
             QVERIFY(fx->displays.isVisible(c));
-        QVERIFY(fx->displays.isCheckBox1Ticked());
+        QVERIFY(fx->displays.isNewRouteTicked());
         // The tick ran the comparison of a new route at once, the take-over once more.
         QCOMPARE(fx->displays.messageTexts(),
                  QStringList(2, QStringLiteral("Neuer Weg.\r0 Eintragungen gefunden")));
@@ -145,7 +145,7 @@ private slots:
         for (const auto &[key, name] : routes)
             fx->logbook.addRoute(key, name, "SSO0007");
         takeOver("Ordnung", "Gibtsnicht");
-        QCOMPARE(fx->displays.list.names(),
+        QCOMPARE(fx->displays.candidates().names(),
                  (QStringList{"abendweg", "Ährenweg", "Birkenweg", "Öse", "Zackenweg"}));
     }
 
@@ -153,38 +153,35 @@ private slots:
     {
         takeOver("Falkenturm", "Westriss");
         fx->displays.messages.clear();
-        RouteListDouble &list = fx->displays.list;
+        RouteListDouble &list = fx->displays.candidates();
 
-        list.select(list.indexOf("Südwand"));
-        fx->workflow->CheckListBoxWegeClick();
-        QCOMPARE(fx->workflow->currentREG(), QString("SSR0001001"));
-        QCOMPARE(fx->displays.labelREG.text(), QString("SSR0001001"));
-        QVERIFY(!fx->displays.isCheckBox1Ticked());
+        fx->workflow->pickCandidate(list.select(list.indexOf("Südwand")));
+        QCOMPARE(fx->workflow->routeKey(), QString("SSR0001001"));
+        QCOMPARE(fx->displays.routeKey().text(), QString("SSR0001001"));
+        QVERIFY(!fx->displays.isNewRouteTicked());
         QCOMPARE(list.tickedIndexes(), QList<int>{list.indexOf("Südwand")});
         QCOMPARE(fx->displays.messageTexts(),
                  QStringList{"Kein importierter Datenbankeintrag im Steigheft.\r0 neue Eintragungen gefunden"});
 
         // Ticking "Neuer Weg" clears every tick and the key; the selection stays.
-        fx->workflow->setCheckBox1Ticked(true);
+        fx->workflow->setNewRouteTicked(true);
         QVERIFY(list.tickedIndexes().isEmpty());
         QVERIFY(list.isSelected(list.indexOf("Südwand")));
-        QCOMPARE(fx->workflow->currentREG(), QString());
-        QCOMPARE(fx->displays.labelREG.text(), QString());
+        QCOMPARE(fx->workflow->routeKey(), QString());
+        QCOMPARE(fx->displays.routeKey().text(), QString());
     }
 
     void choosingANameTwoRoutesBearKeepsTheKey()
     {
         fx->logbook.addRoute("SSR0001006", "Südwand", "SSR0001");
         takeOver("Falkenturm", "Westriss");
-        RouteListDouble &list = fx->displays.list;
-        list.select(list.indexOf("Alter Weg"));
-        fx->workflow->CheckListBoxWegeClick();
-        QCOMPARE(fx->workflow->currentREG(), QString("SSR0001002"));
+        RouteListDouble &list = fx->displays.candidates();
+        fx->workflow->pickCandidate(list.select(list.indexOf("Alter Weg")));
+        QCOMPARE(fx->workflow->routeKey(), QString("SSR0001002"));
 
-        list.select(list.indexOf("Südwand"));
-        fx->workflow->CheckListBoxWegeClick();
-        QCOMPARE(fx->workflow->currentREG(), QString("SSR0001002"));
-        QCOMPARE(fx->displays.labelREG.text(), QString("SSR0001002"));
+        fx->workflow->pickCandidate(list.select(list.indexOf("Südwand")));
+        QCOMPARE(fx->workflow->routeKey(), QString("SSR0001002"));
+        QCOMPARE(fx->displays.routeKey().text(), QString("SSR0001002"));
         QCOMPARE(list.tickedIndexes(), QList<int>{list.indexOf("Südwand")});
     }
 
@@ -224,26 +221,26 @@ private slots:
     void firstTakeOverWithCandidatesComparesTwice()
     {
         fx->setPage("Westriss [VIIb]", "Falkenturm, Rathener Gebiet", {"01.02.2010 12:00 Anna", "Schön"});
-        fx->workflow->BitBtn1Click();
+        fx->workflow->takeOver();
         const QString message = "Neuer Weg.\r1 Eintragungen gefunden";
         QCOMPARE(fx->displays.messageTexts(), (QStringList{message, message}));
 
         fx->displays.messages.clear();
-        fx->workflow->BitBtn1Click();
+        fx->workflow->takeOver();
         QCOMPARE(fx->displays.messageTexts(), QStringList{message});
-        QVERIFY(fx->displays.isEnabled(Control::SpeedButton2));
+        QVERIFY(fx->displays.isEnabled(Control::SaveButton));
     }
 
     void summitNotFoundLeavesLabelAndSaveButton()
     {
-        fx->displays.labelREG.setText("SSR0001001");
-        fx->displays.setEnabled(Control::SpeedButton2, true);
+        fx->displays.routeKey().setText("SSR0001001");
+        fx->displays.setEnabled(Control::SaveButton, true);
         fx->setPage("Westriss [VIIb]", "Nirgendwo, Bielatal", {"01.02.2010 12:00 Anna"});
-        fx->workflow->BitBtn1Click();
+        fx->workflow->takeOver();
         QCOMPARE(fx->displays.messageTexts(), QStringList{"Gipfel Nirgendwo nicht gefunden,"});
-        QCOMPARE(fx->workflow->currentREG(), QString("9999"));
-        QCOMPARE(fx->displays.labelREG.text(), QString("SSR0001001"));
-        QVERIFY(fx->displays.isEnabled(Control::SpeedButton2));
+        QCOMPARE(matchOutcome(*fx->workflow), SummitMissing);
+        QCOMPARE(fx->displays.routeKey().text(), QString("SSR0001001"));
+        QVERIFY(fx->displays.isEnabled(Control::SaveButton));
     }
 
     void engineErrorInMatchingEndsTheTakeOver()
@@ -251,16 +248,16 @@ private slots:
         UnavailableLogbook unavailable(QStringLiteral("Alias KEINALIAS ist nicht definiert"));
         ImportWorkflow workflow(fx->displays, fx->page, unavailable);
         fx->setPage("Westriss [VIIb]", "Falkenturm, Bielatal", {});
-        runGuarded(fx->displays, [&] { workflow.BitBtn1Click(); });
+        runGuarded(fx->displays, [&] { workflow.takeOver(); });
         QCOMPARE(fx->displays.messages.size(), 1);
         QCOMPARE(fx->displays.messages.first().kind, MessageKind::ErrorReport);
         QVERIFY(fx->displays.messages.first().text.contains("KEINALIAS"));
-        QVERIFY(workflow.currentREG().isEmpty());
+        QVERIFY(workflow.routeKey().isEmpty());
 
         // A missing table names the engine's cause.
         fx->logbook.exec("DROP TABLE gipfel");
         fx->displays.messages.clear();
-        runGuarded(fx->displays, [&] { fx->workflow->BitBtn1Click(); });
+        runGuarded(fx->displays, [&] { fx->workflow->takeOver(); });
         QCOMPARE(fx->displays.messages.size(), 1);
         QVERIFY2(fx->displays.messages.first().text.contains("gipfel"), qPrintable(fx->displays.messages.first().text));
     }

@@ -47,25 +47,61 @@ private slots:
         fx->start();
         fx->setPage("Südwand [VIIa]", "Falkenturm, Rathener Gebiet",
                     {"01.01.2006 10:00 Anna", "alt", "02.01.2006 10:00 Bert", "neu", "zweite Zeile"});
-        fx->workflow->BitBtn1Click();
-        QVERIFY(fx->displays.isEnabled(Control::SpeedButton2));
+        fx->workflow->takeOver();
+        QVERIFY(fx->displays.isEnabled(Control::SaveButton));
         // What the user types into the list of new entries is not stored.
-        fx->displays.memo3.appendLine("getippt");
+        fx->displays.newComments().appendLine("getippt");
 
-        runGuarded(fx->displays, [&] { fx->workflow->SpeedButton2Click(fx->grades); });
+        runGuarded(fx->displays, [&] { fx->workflow->save(fx->grades); });
 
         QCOMPARE(fx->logbook.tipp(Route), stored);
-        QVERIFY(!fx->displays.isEnabled(Control::SpeedButton2));
+        QVERIFY(!fx->displays.isEnabled(Control::SaveButton));
         QCOMPARE(fx->grades.shown, 0);
 
         fx->displays.messages.clear();
-        fx->workflow->BitBtn1Click();
+        fx->workflow->takeOver();
         QCOMPARE(fx->displays.messageTexts().size(), 1);
         QVERIFY(fx->displays.messageTexts().first().endsWith("\r0 neue Eintragungen gefunden"));
-        QVERIFY(!fx->displays.isEnabled(Control::SpeedButton2));
+        QVERIFY(!fx->displays.isEnabled(Control::SaveButton));
     }
 
-    void notFoundMarkerWritesNothing()
+    // A save stores what the take-over read and matched: what the displays show meanwhile (text
+    // the user typed into them) is neither compared nor stored.
+    void saveStoresWhatTheTakeOverRead_data()
+    {
+        QTest::addColumn<bool>("knownRoute");
+        QTest::newRow("appended to a known route") << true;
+        QTest::newRow("stored as a new route") << false;
+    }
+    void saveStoresWhatTheTakeOverRead()
+    {
+        QFETCH(bool, knownRoute);
+        if (knownRoute)
+            fx->logbook.addRoute(Route, "Südwand", "SSR0001", "01.01.2006 10:00 Anna\r\nalt\r\n");
+        ImportWorkflow &workflow = fx->start();
+        fx->setPage(knownRoute ? "Südwand [VIIa]" : "Westriss [VIIa]", "Falkenturm, Rathener Gebiet",
+                    {"01.01.2006 10:00 Anna", "alt", "02.01.2006 10:00 Bert", "neu"});
+        fx->takeOver();
+        QCOMPARE(workflow.routeKey(), knownRoute ? Route : QString());
+        fx->displays.routeName().setText("Getippter Weg");
+        fx->displays.pageComments().setText("01.01.2030 10:00 Fremd\r\ngetippt\r\n");
+        fx->displays.storedComments().setText("01.01.2030 10:00 Fremd\r\n");
+        fx->displays.newComments().appendLine("getippt");
+        fx->grades.grd = "VIIa";
+
+        runGuarded(fx->displays, [&] { workflow.save(fx->grades); });
+
+        QVERIFY(fx->displays.messages.isEmpty());
+        if (knownRoute) {
+            QCOMPARE(fx->logbook.tipp(Route), QString("01.01.2006 10:00 Anna\r\nalt\r\n02.01.2006 10:00 Bert\r\nneu\r\n"));
+        } else {
+            QCOMPARE(fx->logbook.route(Route).value("Weg").toString(), QString("Westriss"));
+            QCOMPARE(fx->logbook.tipp(Route), QString("01.01.2006 10:00 Anna\r\nalt\r\n02.01.2006 10:00 Bert\r\nneu\r\n"));
+        }
+        QVERIFY(!fx->displays.isEnabled(Control::SaveButton));
+    }
+
+    void missingSummitWritesNothing()
     {
         fx->logbook.addRoute(Route, "Südwand", "SSR0001", "x");
         ImportWorkflow &workflow = fx->start();
@@ -75,12 +111,12 @@ private slots:
         fx->takeOver();
         fx->setPage("Südwand [VIIa]", "Nirgendwo, Rathener Gebiet", {"01.01.2006 10:00 Anna"});
         fx->takeOver();
-        QCOMPARE(workflow.currentREG(), QString("9999"));
-        QVERIFY(fx->displays.isEnabled(Control::SpeedButton2));
-        runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
+        QCOMPARE(matchOutcome(workflow), SummitMissing);
+        QVERIFY(fx->displays.isEnabled(Control::SaveButton));
+        runGuarded(fx->displays, [&] { workflow.save(fx->grades); });
         QVERIFY(fx->displays.messages.isEmpty());
         QCOMPARE(fx->logbook.tipp(Route), QString("x"));
-        QVERIFY(fx->displays.isEnabled(Control::SpeedButton2));
+        QVERIFY(fx->displays.isEnabled(Control::SaveButton));
     }
 
     void allocatesTheNextRouteKey_data()
@@ -119,19 +155,19 @@ private slots:
         ImportWorkflow &workflow = fx->start();
         fx->setPage("Westriss [VIIa]", "Falkenturm, Rathener Gebiet", {"01.02.2010 12:00 Anna"});
         fx->takeOver();
-        fx->displays.labelREG.setText("vorher");
+        fx->displays.routeKey().setText("vorher");
         fx->grades.grd = "VIIa";
 
-        runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
+        runGuarded(fx->displays, [&] { workflow.save(fx->grades); });
 
         QCOMPARE(fx->displays.messages.size(), 1);
         QCOMPARE(fx->displays.messages.first().kind, MessageKind::Error);
         QCOMPARE(fx->displays.messages.first().text,
                  QString("Die maximal möglich Anzahl von wegen an diesem Gipfel ist erreicht!"));
         QCOMPARE(fx->logbook.routeKeys(), QStringList{"SSR0001999"});
-        QVERIFY(workflow.currentREG().isEmpty());
-        QCOMPARE(fx->displays.labelREG.text(), QString("vorher"));
-        QVERIFY(fx->displays.isEnabled(Control::SpeedButton2));
+        QVERIFY(workflow.routeKey().isEmpty());
+        QCOMPARE(fx->displays.routeKey().text(), QString("vorher"));
+        QVERIFY(fx->displays.isEnabled(Control::SaveButton));
         QCOMPARE(fx->grades.shown, 0);
     }
 
@@ -142,13 +178,13 @@ private slots:
         ImportWorkflow &workflow = fx->start();
         fx->setPage("Westriss [VIIa]", "Falkenturm, Rathener Gebiet", {"01.02.2010 12:00 Anna"});
         fx->takeOver();
-        fx->displays.labelREG.setText("vorher");
-        runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
+        fx->displays.routeKey().setText("vorher");
+        runGuarded(fx->displays, [&] { workflow.save(fx->grades); });
         QCOMPARE(fx->displays.messages.size(), 1);
         QCOMPARE(fx->displays.messages.first().kind, MessageKind::ErrorReport);
         QVERIFY(fx->displays.messages.first().text.contains("x1a"));
-        QVERIFY(workflow.currentREG().isEmpty());
-        QCOMPARE(fx->displays.labelREG.text(), QString("vorher"));
+        QVERIFY(workflow.routeKey().isEmpty());
+        QCOMPARE(fx->displays.routeKey().text(), QString("vorher"));
         QCOMPARE(fx->logbook.routeKeys(), QStringList{"SSR0001x1a"});
     }
 
@@ -168,10 +204,10 @@ private slots:
         fx->logbook.addRoute("SSR0001002", "Alter Weg", "SSR0001");
         ImportWorkflow &workflow = fx->start();
         fx->setPage("Westriss [VIIa]", "Falkenturm, Rathener Gebiet", {"01.02.2010 12:00 Anna", "Schön"});
-        workflow.BitBtn1Click();
-        QVERIFY(workflow.currentREG().isEmpty());
+        workflow.takeOver();
+        QVERIFY(workflow.routeKey().isEmpty());
         fx->grades.answer = [&](GradeDouble &dialog) {
-            QCOMPARE(fx->displays.labelREG.text(), QString("SSR0001003"));
+            QCOMPARE(fx->displays.routeKey().text(), QString("SSR0001003"));
             dialog.grd = "VIIa";
             if (!grdOU.isEmpty())
                 dialog.grdOU = grdOU;
@@ -180,7 +216,7 @@ private slots:
             dialog.sprung = sprung;
         };
 
-        runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
+        runGuarded(fx->displays, [&] { workflow.save(fx->grades); });
 
         const QVariantMap row = fx->logbook.route("SSR0001003");
         QCOMPARE(row.value("Weg").toString(), QString("Westriss"));
@@ -190,8 +226,8 @@ private slots:
         QCOMPARE(row.value("GRDRP").toString(), grdRP);
         QCOMPARE(row.value("GRDSprung").toString(), sprung);
         QCOMPARE(row.value("Tipp").toString(), QString("01.02.2010 12:00 Anna\r\nSchön\r\n"));
-        QCOMPARE(workflow.currentREG(), QString("SSR0001003"));
-        QVERIFY(!fx->displays.isEnabled(Control::SpeedButton2));
+        QCOMPARE(workflow.routeKey(), QString("SSR0001003"));
+        QVERIFY(!fx->displays.isEnabled(Control::SaveButton));
         QCOMPARE(fx->grades.resets, 1);
         QVERIFY(!fx->grades.grd);
     }
@@ -202,24 +238,24 @@ private slots:
     {
         ImportWorkflow &workflow = fx->start();
         fx->setPage("Westriss [VIIa]", "Falkenturm, Rathener Gebiet", {"01.02.2010 12:00 Anna"});
-        workflow.BitBtn1Click();
+        workflow.takeOver();
         fx->displays.messages.clear();
         fx->grades.grdRP = "VIIIa";
 
-        runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
+        runGuarded(fx->displays, [&] { workflow.save(fx->grades); });
 
         QCOMPARE(fx->displays.messages.size(), 1);
         QCOMPARE(fx->displays.messages.first().kind, MessageKind::ErrorReport);
         QVERIFY(fx->displays.messages.first().text.contains("Grad af"));
         QVERIFY(fx->logbook.routeKeys().isEmpty());
-        QVERIFY(workflow.currentREG().isEmpty());
-        QCOMPARE(fx->displays.labelREG.text(), QString());
-        QVERIFY(fx->displays.isEnabled(Control::SpeedButton2));
+        QVERIFY(workflow.routeKey().isEmpty());
+        QCOMPARE(fx->displays.routeKey().text(), QString());
+        QVERIFY(fx->displays.isEnabled(Control::SaveButton));
         QCOMPARE(fx->grades.grdRP, std::optional<QString>("VIIIa"));
 
         fx->displays.messages.clear();
         fx->grades.answer = [](GradeDouble &dialog) { dialog.grd = "VI"; };
-        runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
+        runGuarded(fx->displays, [&] { workflow.save(fx->grades); });
         QVERIFY(fx->displays.messages.isEmpty());
         QCOMPARE(fx->logbook.routeKeys(), QStringList{"SSR0001001"});
         QCOMPARE(fx->logbook.route("SSR0001001").value("GRDRP").toString(), QString("VIIIa"));
@@ -237,16 +273,16 @@ private slots:
             fx->logbook.addRoute("SSR0001001", "Fremder Weg", "SSR0001", "fremd");
         };
 
-        runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
+        runGuarded(fx->displays, [&] { workflow.save(fx->grades); });
 
         QVERIFY(fx->displays.messages.isEmpty());
         QCOMPARE(fx->logbook.routeKeys(), (QStringList{"SSR0001001", "SSR0001002"}));
         QCOMPARE(fx->logbook.route("SSR0001001").value("Weg").toString(), QString("Fremder Weg"));
         QCOMPARE(fx->logbook.tipp("SSR0001001"), QString("fremd"));
         QCOMPARE(fx->logbook.route("SSR0001002").value("Weg").toString(), QString("Westriss"));
-        QCOMPARE(workflow.currentREG(), QString("SSR0001002"));
-        QCOMPARE(fx->displays.labelREG.text(), QString("SSR0001002"));
-        QVERIFY(!fx->displays.isEnabled(Control::SpeedButton2));
+        QCOMPARE(workflow.routeKey(), QString("SSR0001002"));
+        QCOMPARE(fx->displays.routeKey().text(), QString("SSR0001002"));
+        QVERIFY(!fx->displays.isEnabled(Control::SaveButton));
     }
 
     // A key taken again and again (a busy shared logbook) ends with a clear error, nothing stored.
@@ -259,7 +295,7 @@ private slots:
         logbook.addSummit("Falkenturm", "SSR0001");
         ImportWorkflow workflow(displays, page, logbook);
         page.texts = {"Westriss [VIIa]\nx\nFalkenturm, Rathener Gebiet\nx\n01.02.2010 12:00 Anna"};
-        workflow.BitBtn1Click();
+        workflow.takeOver();
         displays.messages.clear();
         grades.grd = "VI";
         int taken = 0;
@@ -268,7 +304,7 @@ private slots:
             logbook.addRoute(QStringLiteral("SSR0001%1").arg(taken, 3, 10, QLatin1Char('0')), "Fremd", "SSR0001");
         };
 
-        runGuarded(displays, [&] { workflow.SpeedButton2Click(grades); });
+        runGuarded(displays, [&] { workflow.save(grades); });
 
         QCOMPARE(displays.messages.size(), 1);
         QCOMPARE(displays.messages.first().kind, MessageKind::ErrorReport);
@@ -277,8 +313,8 @@ private slots:
         QCOMPARE(taken, 5);
         for (const NewRouteRecord &route : std::as_const(logbook.routes))
             QCOMPARE(route.name, QString("Fremd"));
-        QVERIFY(workflow.currentREG().isEmpty());
-        QVERIFY(displays.isEnabled(Control::SpeedButton2));
+        QVERIFY(workflow.routeKey().isEmpty());
+        QVERIFY(displays.isEnabled(Control::SaveButton));
     }
 
     // While the grade dialog is open the window's events run: the upper browser may reset the
@@ -301,14 +337,14 @@ private slots:
             dialog.grd = "VI";
             if (takeOtherPage) {
                 fx->setPage("Alter Weg [II]", "Falkenturm, Rathener Gebiet", {"02.02.2010 12:00 Bert"});
-                workflow.BitBtn1Click();
+                workflow.takeOver();
             } else {
-                workflow.ResetImport();
+                workflow.reset();
             }
             fx->displays.messages.clear();
         };
 
-        runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
+        runGuarded(fx->displays, [&] { workflow.save(fx->grades); });
 
         QCOMPARE(fx->displays.messages.size(), 1);
         QCOMPARE(fx->displays.messages.first().kind, MessageKind::Error);
@@ -316,7 +352,7 @@ private slots:
                  QString("Die Übernahme wurde inzwischen zurückgesetzt; der Weg wurde nicht gespeichert."));
         QCOMPARE(fx->logbook.routeKeys(), QStringList{"SSR0001001"});
         QCOMPARE(fx->logbook.tipp("SSR0001001"), QString("01.01.2000 10:00 X\r\n"));
-        QCOMPARE(workflow.currentREG(), takeOtherPage ? QString("SSR0001001") : QString());
+        QCOMPARE(workflow.routeKey(), takeOtherPage ? QString("SSR0001001") : QString());
         QCOMPARE(fx->grades.resets, 0);
 
         // A fresh take-over saves as usual.
@@ -324,7 +360,7 @@ private slots:
         fx->grades.answer = {};
         fx->setPage("Westriss [VIIa]", "Falkenturm, Rathener Gebiet", {"01.02.2010 12:00 Anna"});
         fx->takeOver();
-        runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
+        runGuarded(fx->displays, [&] { workflow.save(fx->grades); });
         QVERIFY(fx->displays.messages.isEmpty());
         QCOMPARE(fx->logbook.routeKeys(), (QStringList{"SSR0001001", "SSR0001002"}));
         QCOMPARE(fx->logbook.route("SSR0001002").value("Weg").toString(), QString("Westriss"));
@@ -349,13 +385,13 @@ private slots:
         fx->logbook.addRoute(Route, "Südwand", "SSR0001", tipp);
         ImportWorkflow &workflow = fx->start();
         fx->setPage("Südwand [VIIa]", "Falkenturm, Rathener Gebiet", pageComments);
-        workflow.BitBtn1Click();
+        workflow.takeOver();
         QCOMPARE(fx->displays.messageTexts(), QStringList{"Keine Übernahme möglich!"});
-        QVERIFY(fx->displays.isEnabled(Control::SpeedButton2));
+        QVERIFY(fx->displays.isEnabled(Control::SaveButton));
 
         for (int save = 0; save < 2; ++save) {
             fx->displays.messages.clear();
-            runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
+            runGuarded(fx->displays, [&] { workflow.save(fx->grades); });
             QCOMPARE(fx->displays.messages.size(), 1);
             QCOMPARE(fx->displays.messages.first().kind, MessageKind::Error);
             QCOMPARE(fx->displays.messages.first().text,
@@ -393,22 +429,22 @@ private slots:
         fx->takeOver();
         fx->logbook.exec("UPDATE wege SET Tipp = Tipp || ? WHERE REG = ?", {storedMeanwhile, Route});
 
-        runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
+        runGuarded(fx->displays, [&] { workflow.save(fx->grades); });
 
         QCOMPARE(fx->logbook.tipp(Route), old + storedMeanwhile + appended);
         QCOMPARE(fx->displays.messages.size(), 1);
         QCOMPARE(fx->displays.messages.first().kind, MessageKind::Information);
         QCOMPARE(fx->displays.messages.first().text, message);
-        QVERIFY(!fx->displays.isEnabled(Control::SpeedButton2));
+        QVERIFY(!fx->displays.isEnabled(Control::SaveButton));
     }
 
     // A save of a new route without a known summit (after a failed take-over) must not invent a key.
     void newRouteWithoutSummitStoresNothing()
     {
         ImportWorkflow &workflow = fx->start();
-        fx->displays.memo2.appendLine("01.02.2010 12:00 Anna");
+        fx->displays.pageComments().appendLine("01.02.2010 12:00 Anna");
         fx->grades.grd = "VI";
-        runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
+        runGuarded(fx->displays, [&] { workflow.save(fx->grades); });
         QCOMPARE(fx->displays.messages.size(), 1);
         QCOMPARE(fx->displays.messages.first().kind, MessageKind::ErrorReport);
         QVERIFY(fx->logbook.routeKeys().isEmpty());
@@ -424,8 +460,8 @@ private slots:
         };
         for (const char *name : {"Erster [III]", "Zweiter [IV]"}) {
             fx->setPage(name, "Falkenturm, Rathener Gebiet", {"01.02.2010 12:00 Anna"});
-            workflow.BitBtn1Click();
-            runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
+            workflow.takeOver();
+            runGuarded(fx->displays, [&] { workflow.save(fx->grades); });
         }
         QCOMPARE(fx->grades.resets, 2);
         QCOMPARE(fx->logbook.routeKeys(), (QStringList{"SSR0001001", "SSR0001002"}));

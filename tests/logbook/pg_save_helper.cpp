@@ -37,21 +37,21 @@ int importNewRoute(Logbook &logbook, const QString &route)
                               QStringLiteral("01.02.2024 12:00 Anna"), QStringLiteral("neu"),
                               QStringLiteral("Neuen Kommentar zu diesem Weg schreiben"), QStringLiteral("Impressum")}
                       .join(u'\n')};
-    workflow.BitBtn1Click();
+    workflow.takeOver();
     displays.messages.clear();
     grades.answer = [&](GradeDouble &dialog) {
-        std::printf("allocated %s\n", qPrintable(displays.labelREG.text()));
+        std::printf("allocated %s\n", qPrintable(displays.routeKey().text()));
         std::fflush(stdout);
         std::string go;
         std::getline(std::cin, go);
         dialog.grd = QStringLiteral("VIIa");
     };
-    runGuarded(displays, [&] { workflow.SpeedButton2Click(grades); });
+    runGuarded(displays, [&] { workflow.save(grades); });
     for (const DisplayDoubles::Message &message : std::as_const(displays.messages))
         std::fprintf(stderr, "%s\n", qPrintable(message.text));
-    if (!displays.messages.isEmpty() || workflow.currentREG().isEmpty())
+    if (!displays.messages.isEmpty() || workflow.routeKey().isEmpty())
         return 1;
-    std::printf("stored %s\n", qPrintable(workflow.currentREG()));
+    std::printf("stored %s\n", qPrintable(workflow.routeKey()));
     return 0;
 }
 

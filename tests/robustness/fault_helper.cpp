@@ -78,11 +78,11 @@ struct Helper
         if (lines.last().isEmpty())
             lines.removeLast();
         showPage(name + QStringLiteral(" [VI]"), place, lines);
-        runGuarded(displays, [&] { workflow.BitBtn1Click(); });
-        if (workflow.currentREG() != reg || !displays.isEnabled(Control::SpeedButton2))
+        runGuarded(displays, [&] { workflow.takeOver(); });
+        if (workflow.routeKey() != reg || !displays.isEnabled(Control::SaveButton))
             return false;
-        runGuarded(displays, [&] { workflow.SpeedButton2Click(grades); });
-        return !displays.isEnabled(Control::SpeedButton2);
+        runGuarded(displays, [&] { workflow.save(grades); });
+        return !displays.isEnabled(Control::SaveButton);
     }
 
     DisplayDoubles displays;
@@ -114,16 +114,16 @@ int appendOnce(Helper &helper, const QString &place, const QString &reg, int byt
 int newRoute(Helper &helper, const QString &place, const QString &title)
 {
     helper.showPage(title, place, {QStringLiteral("01.01.2031 12:00 %1").arg(title)});
-    runGuarded(helper.displays, [&] { helper.workflow.BitBtn1Click(); });
+    runGuarded(helper.displays, [&] { helper.workflow.takeOver(); });
     helper.grades.answer = [&](GradeDouble &dialog) {
-        say(QStringLiteral("allocated %1").arg(helper.displays.labelREG.text()));
+        say(QStringLiteral("allocated %1").arg(helper.displays.routeKey().text()));
         std::string line;
         std::getline(std::cin, line);
         dialog.grd = QStringLiteral("VI");
     };
-    runGuarded(helper.displays, [&] { helper.workflow.SpeedButton2Click(helper.grades); });
-    if (!helper.displays.isEnabled(Control::SpeedButton2))
-        say(QStringLiteral("stored %1").arg(helper.workflow.currentREG()));
+    runGuarded(helper.displays, [&] { helper.workflow.save(helper.grades); });
+    if (!helper.displays.isEnabled(Control::SaveButton))
+        say(QStringLiteral("stored %1").arg(helper.workflow.routeKey()));
     return 0;
 }
 
@@ -152,7 +152,7 @@ int main(int argc, char *argv[])
         else if (command == QLatin1String("new-route") && arguments.size() == 2)
             status = newRoute(*helper, arguments.at(0), arguments.at(1));
         if (status != 2)
-            say(QStringLiteral("done %1").arg(helper->workflow.currentREG()));
+            say(QStringLiteral("done %1").arg(helper->workflow.routeKey()));
     }
     return status;
 }

@@ -60,17 +60,17 @@ private slots:
         QVERIFY(fx->page.texts.first().size() > 4'000'000);
         ImportWorkflow &workflow = fx->start();
 
-        workflow.BitBtn1Click();
+        workflow.takeOver();
 
-        QCOMPARE(workflow.currentREG(), Route);
-        QCOMPARE(fx->displays.memo2.lines(), comments);
+        QCOMPARE(workflow.routeKey(), Route);
+        QCOMPARE(fx->displays.pageComments().lines(), comments);
         QCOMPARE(fx->displays.messageTexts(),
                  QStringList{QStringLiteral("Letzte Steigheft Eintragung von %1\r%2 neue Eintragungen gefunden")
                                  .arg(stamp(0))
                                  .arg(count - 1)});
-        QCOMPARE(fx->displays.memo3.lines(), comments.mid(3));
+        QCOMPARE(fx->displays.newComments().lines(), comments.mid(3));
 
-        runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
+        runGuarded(fx->displays, [&] { workflow.save(fx->grades); });
         QCOMPARE(fx->displays.messages.size(), 1);
         QCOMPARE(fx->logbook.tipp(Route), stamp(0) + QStringLiteral(" Anna\r\nalt\r\n") + comments.mid(3).join(QLatin1String("\r\n")) + QStringLiteral("\r\n"));
     }
@@ -84,8 +84,8 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("place");
         QTest::addColumn<QStringList>("comments");
-        QTest::addColumn<QString>("labelWeg");
-        QTest::addColumn<QString>("labelGipfel");
+        QTest::addColumn<QString>("shownRouteName");
+        QTest::addColumn<QString>("shownSummit");
         QTest::addColumn<QString>("result");
         QTest::addColumn<QStringList>("messages");
 
@@ -97,15 +97,15 @@ private slots:
                                << QStringLiteral("Südwand") << QStringLiteral("Falkenturm") << Route
                                << QStringList{QStringLiteral("Letzte Steigheft Eintragung von %1\r0 neue Eintragungen gefunden").arg(stamp(0))};
         QTest::newRow("summit name") << QStringLiteral("Südwand [VIIa]") << longUmlauts + QStringLiteral(", Rathener Gebiet")
-                                     << QStringList{} << QStringLiteral("Südwand") << longUmlauts << NotFoundMarker
+                                     << QStringList{} << QStringLiteral("Südwand") << longUmlauts << SummitMissing
                                      << QStringList{QStringLiteral("Gipfel ") + longUmlauts + QStringLiteral(" nicht gefunden,")};
         QTest::newRow("two-part summit name")
             << QStringLiteral("Südwand [VIIa]") << longText + QStringLiteral(", ") + longUmlauts + QStringLiteral(", Rathener Gebiet")
-            << QStringList{} << QStringLiteral("Südwand") << longUmlauts + u' ' + longText << NotFoundMarker
+            << QStringList{} << QStringLiteral("Südwand") << longUmlauts + u' ' + longText << SummitMissing
             << QStringList{QStringLiteral("Gipfel ") + longUmlauts + u' ' + longText + QStringLiteral(" nicht gefunden,")};
         QTest::newRow("place line of commas") << QStringLiteral("Südwand [VIIa]") << QString(100000, u',')
                                               << QStringList{} << QStringLiteral("Südwand") << QString(100000, u',')
-                                              << NotFoundMarker
+                                              << SummitMissing
                                               << QStringList{QStringLiteral("Gipfel ") + QString(100000, u',') + QStringLiteral(" nicht gefunden,")};
         QTest::newRow("comment header") << QStringLiteral("Südwand [VIIa]") << Place
                                         << QStringList{stamp(5) + u' ' + longText, longUmlauts}
@@ -117,21 +117,21 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, place);
         QFETCH(QStringList, comments);
-        QFETCH(QString, labelWeg);
-        QFETCH(QString, labelGipfel);
+        QFETCH(QString, shownRouteName);
+        QFETCH(QString, shownSummit);
         QFETCH(QString, result);
         QFETCH(QStringList, messages);
         fx->logbook.addSummit(QStringLiteral("Nadel"), QStringLiteral("SSRA002"), QStringLiteral("SSRA"));
         fx->page.texts = {pageText(title, place, comments)};
         ImportWorkflow &workflow = fx->start();
 
-        runGuarded(fx->displays, [&] { workflow.BitBtn1Click(); });
+        runGuarded(fx->displays, [&] { workflow.takeOver(); });
 
         QCOMPARE(fx->displays.messageTexts(), messages);
-        QCOMPARE(workflow.currentREG(), result);
-        QCOMPARE(fx->displays.labelWeg.text(), labelWeg);
-        QCOMPARE(fx->displays.labelGipfel.text(), labelGipfel);
-        QCOMPARE(fx->displays.memo2.lines(), comments);
+        QCOMPARE(matchOutcome(workflow), result);
+        QCOMPARE(fx->displays.routeName().text(), shownRouteName);
+        QCOMPARE(fx->displays.summit().text(), shownSummit);
+        QCOMPARE(fx->displays.pageComments().lines(), comments);
     }
 
     // Nothing after a NUL character is taken: not the rest of the line, not the lines after it,
@@ -140,7 +140,7 @@ private slots:
     {
         const QChar nul(0);
         QTest::addColumn<QStringList>("texts");
-        QTest::addColumn<QStringList>("memo2");
+        QTest::addColumn<QStringList>("pageComments");
         QTest::addColumn<QStringList>("messages");
         QTest::newRow("inside a comment line")
             << QStringList{pageText(QStringLiteral("Südwand [VIIa]"), Place,
@@ -166,22 +166,21 @@ private slots:
     void nulCharacters()
     {
         QFETCH(QStringList, texts);
-        QFETCH(QStringList, memo2);
+        QFETCH(QStringList, pageComments);
         QFETCH(QStringList, messages);
         fx->page.texts = texts;
         ImportWorkflow &workflow = fx->start();
 
-        runGuarded(fx->displays, [&] { workflow.BitBtn1Click(); });
+        runGuarded(fx->displays, [&] { workflow.takeOver(); });
 
         QCOMPARE(fx->displays.messageTexts(), messages);
-        QCOMPARE(fx->displays.memo2.lines(), memo2);
+        QCOMPARE(fx->displays.pageComments().lines(), pageComments);
         for (const QString &line : std::as_const(workflow.pageLines()))
             QVERIFY(!line.contains(QChar(0)));
     }
 
     // The browser's text is brought into Windows-1252 first: every character the code page lacks,
-    // a lone surrogate or a character outside the basic plane too, becomes one "?". Even unconverted
-    // text is taken over without a crash.
+    // a lone surrogate or a character outside the basic plane too, becomes one "?".
     void charactersOutsideWindows1252_data()
     {
         QTest::addColumn<QString>("raw");
@@ -211,15 +210,14 @@ private slots:
             fx->page.texts = {convert ? Windows1252::fromUnicode(text) : text};
             ImportWorkflow &workflow = fx->start();
 
-            runGuarded(fx->displays, [&] { workflow.BitBtn1Click(); });
+            runGuarded(fx->displays, [&] { workflow.takeOver(); });
 
+            // The take-over narrows the page itself: the browser's text and the narrowed one agree.
             QCOMPARE(fx->displays.messages.size(), 1);
-            if (convert) {
-                QCOMPARE(workflow.currentREG(), Route);
-                QCOMPARE(fx->displays.labelWeg.text(), converted);
-                QCOMPARE(fx->displays.messages.first().text,
-                         QStringLiteral("Letzte Steigheft Eintragung von %1\r2 neue Eintragungen gefunden").arg(stamp(0)));
-            }
+            QCOMPARE(workflow.routeKey(), Route);
+            QCOMPARE(fx->displays.routeName().text(), converted);
+            QCOMPARE(fx->displays.messages.first().text,
+                     QStringLiteral("Letzte Steigheft Eintragung von %1\r2 neue Eintragungen gefunden").arg(stamp(0)));
         }
     }
 
@@ -259,10 +257,10 @@ private slots:
         fx->page.texts = {pageText(QStringLiteral("Weg [I]"), page + QStringLiteral(", Rathener Gebiet"), {})};
         ImportWorkflow &workflow = fx->start();
 
-        runGuarded(fx->displays, [&] { workflow.BitBtn1Click(); });
+        runGuarded(fx->displays, [&] { workflow.takeOver(); });
 
-        QCOMPARE(workflow.currentRGGNr(), found);
-        QCOMPARE(workflow.currentREG(), found.isEmpty() ? NotFoundMarker : QString());
+        QCOMPARE(workflow.summitKey(), found);
+        QCOMPARE(matchOutcome(workflow), found.isEmpty() ? SummitMissing : QString());
     }
 
     // Summits with a number or nothing for a name, as another program may have stored them.
@@ -274,8 +272,8 @@ private slots:
         for (const auto &[place, key] : {std::pair{QStringLiteral("123, Rathener Gebiet"), QStringLiteral("SSRA123")},
                                          std::pair{QStringLiteral(", Rathener Gebiet"), QStringLiteral("SSRA124")}}) {
             fx->page.texts = {pageText(QStringLiteral("Weg [I]"), place, {})};
-            runGuarded(fx->displays, [&] { workflow.BitBtn1Click(); });
-            QCOMPARE(workflow.currentRGGNr(), key);
+            runGuarded(fx->displays, [&] { workflow.takeOver(); });
+            QCOMPARE(workflow.summitKey(), key);
         }
     }
 

@@ -182,8 +182,8 @@ private slots:
         fx->setPage(newRoute ? QStringLiteral("Westriß [VI]") : QStringLiteral("Südwand [VIIa]"), Place,
                     {QStringLiteral("01.01.2006 10:00 Anna"), QStringLiteral("alt"),
                      QStringLiteral("02.01.2006 10:00 Bert"), QStringLiteral("neu")});
-        workflow.BitBtn1Click();
-        QVERIFY(fx->displays.isEnabled(Control::SpeedButton2));
+        workflow.takeOver();
+        QVERIFY(fx->displays.isEnabled(Control::SaveButton));
         fx->displays.messages.clear();
         fx->grades.answer = [](GradeDouble &dialog) { dialog.grd = QStringLiteral("VI"); };
         const QByteArray before = fileHash(fx->logbook.path());
@@ -193,15 +193,15 @@ private slots:
             other.exec(lock);
             other.exec(QStringLiteral("UPDATE wege SET Tipp = 'fremd' WHERE REG = 'SSRA001003'"));
 
-            runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
+            runGuarded(fx->displays, [&] { workflow.save(fx->grades); });
 
             QCOMPARE(fx->displays.messages.size(), 1);
             QCOMPARE(fx->displays.messages.first().kind, MessageKind::ErrorReport);
             QVERIFY2(fx->displays.messages.first().text.contains(QStringLiteral("gesperrt")),
                      qPrintable(fx->displays.messages.first().text));
-            QVERIFY(fx->displays.isEnabled(Control::SpeedButton2));
+            QVERIFY(fx->displays.isEnabled(Control::SaveButton));
             if (newRoute)
-                QVERIFY(workflow.currentREG().isEmpty());
+                QVERIFY(workflow.routeKey().isEmpty());
             other.exec(QStringLiteral("ROLLBACK"));
         }
         QCOMPARE(fileHash(fx->logbook.path()), before);
@@ -213,9 +213,9 @@ private slots:
         }
 
         fx->displays.messages.clear();
-        runGuarded(fx->displays, [&] { workflow.SpeedButton2Click(fx->grades); });
+        runGuarded(fx->displays, [&] { workflow.save(fx->grades); });
         QVERIFY2(fx->displays.messages.isEmpty(), qPrintable(fx->displays.messageTexts().join(u'\n')));
-        QVERIFY(!fx->displays.isEnabled(Control::SpeedButton2));
+        QVERIFY(!fx->displays.isEnabled(Control::SaveButton));
         const QString added = QStringLiteral("02.01.2006 10:00 Bert\r\nneu\r\n");
         if (newRoute) {
             QCOMPARE(fx->logbook.routeKeys(), Routes + QStringList{QStringLiteral("SSRA001004")});

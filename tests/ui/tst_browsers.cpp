@@ -144,16 +144,16 @@ void TestBrowsers::openInLowerBrowser(const QString &linkId, const QString &path
 void TestBrowsers::markImportState()
 {
     openInLowerBrowser(QStringLiteral("talweg-new-window"), TestSite::talweg().path);
-    QTRY_VERIFY(m_window->displays().LabelWeg().text().isEmpty());
+    QTRY_VERIFY(m_window->displays().routeName().text().isEmpty());
     QTest::mouseClick(control("BitBtn1"), Qt::LeftButton);
-    QCOMPARE(m_window->workflow().currentREG(), TalwegKey);
-    QCOMPARE(m_window->workflow().currentRGGNr(), SummitKey);
-    ImportDisplays &displays = m_window->displays();
-    QCOMPARE(displays.LabelWeg().text(), QStringLiteral("Talweg"));
-    QCOMPARE(displays.LabelREG().text(), TalwegKey);
-    QVERIFY(!displays.Memo3().text().isEmpty());
-    QVERIFY(displays.isEnabled(Control::SpeedButton2));
-    displays.setVisible(Control::CheckBox1, true);
+    QCOMPARE(m_window->workflow().routeKey(), TalwegKey);
+    QCOMPARE(m_window->workflow().summitKey(), SummitKey);
+    MainWindowDisplays &displays = m_window->displays();
+    QCOMPARE(displays.routeName().text(), QStringLiteral("Talweg"));
+    QCOMPARE(displays.routeKey().text(), TalwegKey);
+    QVERIFY(!displays.newComments().text().isEmpty());
+    QVERIFY(displays.isEnabled(Control::SaveButton));
+    displays.setVisible(Control::NewRouteBox, true);
     m_messages->messages.clear();
 }
 
@@ -189,17 +189,17 @@ void TestBrowsers::newWindowLandsInTheLowerBrowserAndResetsTheImport()
     const int windowsBefore = int(QApplication::topLevelWidgets().size());
 
     openInLowerBrowser(linkId, path);
-    QTRY_VERIFY(m_window->workflow().currentREG().isEmpty());
+    QTRY_VERIFY(m_window->workflow().routeKey().isEmpty());
 
     QCOMPARE(upper()->url(), m_site.startPageUrl());
     QCOMPARE(int(QApplication::topLevelWidgets().size()), windowsBefore);
-    ImportDisplays &displays = m_window->displays();
-    QVERIFY(m_window->workflow().currentRGGNr().isEmpty());
-    QCOMPARE(displays.LabelWeg().text(), QString());
-    QCOMPARE(displays.LabelREG().text(), QString());
-    QCOMPARE(displays.Memo3().text(), QString());
-    QVERIFY(!displays.isEnabled(Control::SpeedButton2));
-    QVERIFY(!displays.isVisible(Control::CheckBox1));
+    MainWindowDisplays &displays = m_window->displays();
+    QVERIFY(m_window->workflow().summitKey().isEmpty());
+    QCOMPARE(displays.routeName().text(), QString());
+    QCOMPARE(displays.routeKey().text(), QString());
+    QCOMPARE(displays.newComments().text(), QString());
+    QVERIFY(!displays.isEnabled(Control::SaveButton));
+    QVERIFY(!displays.isVisible(Control::NewRouteBox));
     QVERIFY(control("BitBtn1")->isEnabled());
     QVERIFY(m_messages->messages.isEmpty());
 }
@@ -214,15 +214,15 @@ void TestBrowsers::linkWithoutNewWindowStaysInTheUpperBrowser()
 
     QCOMPARE(lower()->url(), m_site.url(TestSite::talweg().path));
     QVERIFY(m_messages->messages.isEmpty());
-    QCOMPARE(m_window->workflow().currentREG(), TalwegKey);
-    QCOMPARE(m_window->displays().LabelWeg().text(), QStringLiteral("Talweg"));
-    QVERIFY(m_window->displays().isEnabled(Control::SpeedButton2));
+    QCOMPARE(m_window->workflow().routeKey(), TalwegKey);
+    QCOMPARE(m_window->displays().routeName().text(), QStringLiteral("Talweg"));
+    QVERIFY(m_window->displays().isEnabled(Control::SaveButton));
 }
 
 void TestBrowsers::takeOverReadsTheLowerBrowsersBodyText()
 {
     openInLowerBrowser(QStringLiteral("talweg-new-window"), TestSite::talweg().path);
-    QTRY_VERIFY(m_window->workflow().currentREG().isEmpty());
+    QTRY_VERIFY(m_window->workflow().routeKey().isEmpty());
     m_messages->messages.clear();
 
     QTest::mouseClick(control("BitBtn1"), Qt::LeftButton);
@@ -234,23 +234,24 @@ void TestBrowsers::takeOverReadsTheLowerBrowsersBodyText()
     QVERIFY(workflow.pageLines().at(6).contains(QStringLiteral("Ösen für 5 €")));
     QVERIFY(workflow.pageLines().at(8).contains(QStringLiteral("Emoji ? und Zeichen ? außerhalb")));
 
-    ImportDisplays &displays = m_window->displays();
-    QCOMPARE(displays.LabelWeg().text(), QStringLiteral("Talweg"));
-    QCOMPARE(displays.LabelGrad().text(), QStringLiteral("VIIb"));
-    QCOMPARE(displays.LabelGipfel().text(), QStringLiteral("Mönch"));
-    QCOMPARE(displays.LabelGebiet().text(), QStringLiteral("Rathen"));
-    QCOMPARE(workflow.currentREG(), TalwegKey);
+    MainWindowDisplays &displays = m_window->displays();
+    QCOMPARE(displays.routeName().text(), QStringLiteral("Talweg"));
+    QCOMPARE(displays.grade().text(), QStringLiteral("VIIb"));
+    QCOMPARE(displays.summit().text(), QStringLiteral("Mönch"));
+    QCOMPARE(displays.area().text(), QStringLiteral("Rathen"));
+    QCOMPARE(workflow.routeKey(), TalwegKey);
     // The stored comments end with the first comment of the page; the second one is new.
-    QCOMPARE(displays.Memo3().lines(), inCodePage(QStringList{page.comments.at(1).header} + page.comments.at(1).text));
-    QVERIFY(displays.isEnabled(Control::SpeedButton2));
+    QCOMPARE(displays.newComments().lines(), inCodePage(QStringList{page.comments.at(1).header} + page.comments.at(1).text));
+    QVERIFY(displays.isEnabled(Control::SaveButton));
     QCOMPARE(m_messages->messages.size(), 1);
     QCOMPARE(m_messages->messages.first().caption, QStringLiteral("Information"));
 }
 
 void TestBrowsers::elementTextsReadsEveryElementOfTheTag_data()
 {
+    // The reader hands the texts over as the page holds them; the take-over narrows them.
     const SitePage page = TestSite::talweg();
-    const QStringList lines = inCodePage(page.lines());
+    const QStringList lines = page.lines();
     QStringList divs = lines;
     // html, head, meta, title, body, one div per line and the link in the line before the last.
     QStringList all{lines.join(u'\n'), QStringLiteral("Talweg - zackenwelt.de"), QString(),

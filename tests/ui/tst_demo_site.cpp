@@ -1,3 +1,4 @@
+#include "MatchOutcome.h"
 #include "TestSite.h"
 #include "UiTestSupport.h"
 
@@ -88,7 +89,7 @@ void TestDemoSite::cleanupTestCase()
 void TestDemoSite::pagesFitTheDemoLogbook_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("currentREG");
+    QTest::addColumn<QString>("match");
     QTest::addColumn<QString>("labelWeg");
     QTest::addColumn<QStringList>("messages");
     QTest::newRow("known route, one new comment")
@@ -105,14 +106,14 @@ void TestDemoSite::pagesFitTheDemoLogbook_data()
                                                                shown("Neuer Weg.\r1 Eintragungen gefunden")};
     QTest::newRow("summit without routes") << "/wege/weg/5.html" << "" << "Nordweg"
                                            << QStringList{shown("Neuer Weg.\r1 Eintragungen gefunden")};
-    QTest::newRow("summit not in the logbook") << "/wege/weg/6.html" << "9999" << "Talweg"
+    QTest::newRow("summit not in the logbook") << "/wege/weg/6.html" << SummitMissing << "Talweg"
                                                << QStringList{"Gipfel Unbekannter Turm nicht gefunden,"};
 }
 
 void TestDemoSite::pagesFitTheDemoLogbook()
 {
     QFETCH(QString, path);
-    QFETCH(QString, currentREG);
+    QFETCH(QString, match);
     QFETCH(QString, labelWeg);
     QFETCH(QStringList, messages);
 
@@ -127,7 +128,7 @@ void TestDemoSite::pagesFitTheDemoLogbook()
     QTest::mouseClick(control("BitBtn1"), Qt::LeftButton);
 
     QCOMPARE(m_messages->texts(), messages);
-    QCOMPARE(m_window->workflow().currentREG(), currentREG);
+    QCOMPARE(matchOutcome(m_window->workflow()), match);
     QCOMPARE(control<QLabel>("LabelWeg")->text(), labelWeg);
 }
 

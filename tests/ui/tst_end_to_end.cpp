@@ -222,7 +222,7 @@ void TestEndToEnd::storesAPageThatMatchesNoRouteAsANewRoute()
 
     m_messages->messages.clear();
     clickCandidate(QStringLiteral("Südriss"));
-    QCOMPARE(m_window->workflow().currentREG(), WehlturmKey + "004");
+    QCOMPARE(m_window->workflow().routeKey(), WehlturmKey + "004");
     QVERIFY(!newRouteBox->isChecked());
     QCOMPARE(m_messages->texts(),
              QStringList{shown("Letzte Steigheft Eintragung von 01.01.2019 10:00\r1 neue Eintragungen gefunden")});
@@ -230,7 +230,7 @@ void TestEndToEnd::storesAPageThatMatchesNoRouteAsANewRoute()
     m_messages->messages.clear();
     QTest::mouseClick(newRouteBox, Qt::LeftButton);
     QVERIFY(newRouteBox->isChecked());
-    QVERIFY(m_window->workflow().currentREG().isEmpty());
+    QVERIFY(m_window->workflow().routeKey().isEmpty());
     QCOMPARE(m_messages->texts(), QStringList{newRoute});
 
     // The dialog is closed with "Abbrechen" after choosing: the route is stored all the same.
@@ -256,7 +256,7 @@ void TestEndToEnd::storesAPageThatMatchesNoRouteAsANewRoute()
     QCOMPARE(row.value("GRDoU").toString(), QString());
     QCOMPARE(row.value("GRDSprung").toString(), QStringLiteral("2"));
     QCOMPARE(row.value("Tipp").toString(), QStringLiteral("24.08.2020 20:15 Bergfreund\r\nFeucht nach Regen.\r\n"));
-    QCOMPARE(m_window->workflow().currentREG(), WehlturmKey + "005");
+    QCOMPARE(m_window->workflow().routeKey(), WehlturmKey + "005");
     QVERIFY(!control("SpeedButton2")->isEnabled());
     QVERIFY(!m_program->gradeDialog()->grade());
     QCOMPARE(storedTipp(WehlturmKey + "004"), QStringLiteral("01.01.2019 10:00 Alt\r\nalt\r\n"));
@@ -271,7 +271,7 @@ void TestEndToEnd::storesAPageThatMatchesNoRouteAsANewRoute()
     takeOver();
     QCOMPARE(m_messages->texts(),
              QStringList{shown("Letzte Steigheft Eintragung von 24.08.2020 20:15\r0 neue Eintragungen gefunden")});
-    QCOMPARE(m_window->workflow().currentREG(), WehlturmKey + "005");
+    QCOMPARE(m_window->workflow().routeKey(), WehlturmKey + "005");
     QVERIFY(!newRouteBox->isVisible());
 }
 

@@ -148,14 +148,14 @@ void TestMainWindow::startsInItsInitialState()
         QVERIFY2(control(hidden)->isHidden(), hidden);
     QCOMPARE(control<QListWidget>("CheckListBoxWege")->count(), 0);
 
-    ImportDisplays &displays = m_window->displays();
-    QCOMPARE(displays.Memo3().text(), QString());
-    QCOMPARE(displays.Memo1().lines(), QStringList{QStringLiteral("Memo1")});
-    QCOMPARE(displays.Memo2().lines(), QStringList{QStringLiteral("Memo2")});
+    MainWindowDisplays &displays = m_window->displays();
+    QCOMPARE(displays.newComments().text(), QString());
+    QCOMPARE(displays.storedComments().lines(), QStringList{QStringLiteral("Memo1")});
+    QCOMPARE(displays.pageComments().lines(), QStringList{QStringLiteral("Memo2")});
 
     const ImportWorkflow &workflow = m_program->workflow();
-    QVERIFY(workflow.currentREG().isEmpty());
-    QVERIFY(workflow.currentRGGNr().isEmpty());
+    QVERIFY(workflow.routeKey().isEmpty());
+    QVERIFY(workflow.summitKey().isEmpty());
     QVERIFY(workflow.pageLines().isEmpty());
     QCOMPARE(workflow.areaNameTable()[12].first, QStringLiteral("Hinterhermsdorfer Gebiet"));
     QCOMPARE(workflow.areaNameTable()[12].second, QStringLiteral("Hinterhermsdorf"));
@@ -180,7 +180,7 @@ void TestMainWindow::startsWithoutRoutesTableAfterReportingIt()
     QCOMPARE(report.icon, QMessageBox::Critical);
     QVERIFY(!report.text.isEmpty());
     // The rest of the creation step did not run, the window is built all the same.
-    QCOMPARE(m_window->displays().Memo3().lines(), QStringList{QStringLiteral("Memo3")});
+    QCOMPARE(m_window->displays().newComments().lines(), QStringList{QStringLiteral("Memo3")});
     QVERIFY(m_window->workflow().areaNameTable()[0].first.isEmpty());
     QVERIFY(m_window->workflow().pageLines().isEmpty());
 }
@@ -256,7 +256,7 @@ void TestMainWindow::newEntriesMemoCoversTheTextStores()
     for (const char *covered : {"Memo1", "Memo2", "LabelGebiet"}) {
         QWidget *widget = control(covered);
         if (qstrcmp(covered, "LabelGebiet") == 0)
-            m_window->displays().LabelGebiet().setText(QString(200, u'W'));
+            m_window->displays().area().setText(QString(200, u'W'));
         const QPoint inside = QPoint(300, widget->geometry().center().y());
         QWidget *seen = panel->childAt(inside);
         QVERIFY2(seen == memo3 || memo3->isAncestorOf(seen), covered);
@@ -382,10 +382,10 @@ void TestMainWindow::fillCandidates()
 
     QTest::mouseClick(control("BitBtn1"), Qt::LeftButton);
 
-    QCOMPARE(m_program->workflow().currentRGGNr(), SummitKey);
-    QVERIFY(m_program->workflow().currentREG().isEmpty());
+    QCOMPARE(m_program->workflow().summitKey(), SummitKey);
+    QVERIFY(m_program->workflow().routeKey().isEmpty());
     QVERIFY(control<QCheckBox>("CheckBox1")->isChecked());
-    m_window->displays().CheckListBoxWege().addItem(QStringLiteral("Alter Weg"));
+    m_window->displays().candidates().addItem(QStringLiteral("Alter Weg"));
     m_messages->messages.clear();
 }
 
@@ -401,7 +401,7 @@ void TestMainWindow::clickCandidate(const QString &name)
 
 void TestMainWindow::candidateListKeepsGermanOrderWithoutCase()
 {
-    RouteListDisplay &list = m_window->displays().CheckListBoxWege();
+    RouteListWidgetDisplay &list = m_window->displays().candidates();
     for (const char *name : {"Zwillingsriss", "Ostkante", "alter Weg", "Öde Wand", "bergfreund", "Ärgerliche Kante",
                              "Afrikaweg", "Alter Weg"})
         list.addItem(QString::fromUtf8(name));
@@ -429,7 +429,7 @@ void TestMainWindow::clickOnCandidateChoosesIt()
 {
     QFETCH(bool, onTickBox);
     fillCandidates();
-    m_window->workflow().setCheckBox1Ticked(true);
+    m_window->workflow().setNewRouteTicked(true);
     m_messages->messages.clear();
     showWindow();
 
@@ -447,8 +447,8 @@ void TestMainWindow::clickOnCandidateChoosesIt()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, where);
 
     QVERIFY(nordwand->isSelected());
-    QCOMPARE(m_window->workflow().currentREG(), NordwandKey);
-    QCOMPARE(m_window->displays().LabelREG().text(), NordwandKey);
+    QCOMPARE(m_window->workflow().routeKey(), NordwandKey);
+    QCOMPARE(m_window->displays().routeKey().text(), NordwandKey);
     QVERIFY(!control<QCheckBox>("CheckBox1")->isChecked());
     for (int i = 0; i < list->count(); ++i)
         QCOMPARE(list->item(i)->checkState(), list->item(i) == nordwand ? Qt::Checked : Qt::Unchecked);
@@ -468,7 +468,7 @@ void TestMainWindow::keyboardSelectionChoosesCandidate()
     QTest::keyClick(list, Qt::Key_Down);
 
     QCOMPARE(list->currentItem()->text(), QStringLiteral("Nordwand"));
-    QCOMPARE(m_window->workflow().currentREG(), NordwandKey);
+    QCOMPARE(m_window->workflow().routeKey(), NordwandKey);
     QCOMPARE(list->currentItem()->checkState(), Qt::Checked);
     QCOMPARE(m_messages->messages.size(), 1);
 }
@@ -491,7 +491,7 @@ void TestMainWindow::draggingOverCandidatesChoosesTheOneReleasedOn()
     send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 
     QVERIFY(list->item(1)->isSelected());
-    QCOMPARE(m_window->workflow().currentREG(), NordwandKey);
+    QCOMPARE(m_window->workflow().routeKey(), NordwandKey);
     QCOMPARE(m_messages->messages.size(), 1);
 }
 
@@ -499,21 +499,21 @@ void TestMainWindow::programMadeTickRunsTheNewRouteStepOnce()
 {
     fillCandidates();
     showWindow();
-    RouteListDisplay &list = m_window->displays().CheckListBoxWege();
+    RouteListWidgetDisplay &list = m_window->displays().candidates();
     clickCandidate(QStringLiteral("Talweg"));
-    QCOMPARE(m_window->workflow().currentREG(), TalwegKey);
+    QCOMPARE(m_window->workflow().routeKey(), TalwegKey);
     QVERIFY(list.isTicked(2));
     QVERIFY(!control<QCheckBox>("CheckBox1")->isChecked());
     m_messages->messages.clear();
 
-    m_window->workflow().setCheckBox1Ticked(true);
+    m_window->workflow().setNewRouteTicked(true);
 
     QVERIFY(control<QCheckBox>("CheckBox1")->isChecked());
     QVERIFY(!list.isTicked(2));
-    QVERIFY(m_window->workflow().currentREG().isEmpty());
+    QVERIFY(m_window->workflow().routeKey().isEmpty());
     QCOMPARE(m_messages->messages.size(), 1); // one comparison
 
-    m_window->workflow().setCheckBox1Ticked(true);
+    m_window->workflow().setNewRouteTicked(true);
     QCOMPARE(m_messages->messages.size(), 1);
 }
 
@@ -521,9 +521,9 @@ void TestMainWindow::userClickOnNewRouteBoxRunsItsStepOnce()
 {
     fillCandidates();
     showWindow();
-    RouteListDisplay &list = m_window->displays().CheckListBoxWege();
+    RouteListWidgetDisplay &list = m_window->displays().candidates();
     clickCandidate(QStringLiteral("Talweg"));
-    QCOMPARE(m_window->workflow().currentREG(), TalwegKey);
+    QCOMPARE(m_window->workflow().routeKey(), TalwegKey);
     QVERIFY(list.isTicked(2));
     auto *box = control<QCheckBox>("CheckBox1");
     QVERIFY(!box->isChecked());
@@ -533,7 +533,7 @@ void TestMainWindow::userClickOnNewRouteBoxRunsItsStepOnce()
 
     QVERIFY(box->isChecked());
     QVERIFY(!list.isTicked(2));
-    QVERIFY(m_window->workflow().currentREG().isEmpty());
+    QVERIFY(m_window->workflow().routeKey().isEmpty());
     QCOMPARE(m_messages->messages.size(), 1);
 
     // Unticking runs the step, which then does nothing: no comparison, the ticks stay.
@@ -541,24 +541,24 @@ void TestMainWindow::userClickOnNewRouteBoxRunsItsStepOnce()
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
     QVERIFY(!box->isChecked());
     QVERIFY(list.isTicked(1));
-    QVERIFY(m_window->workflow().currentREG().isEmpty());
-    QCOMPARE(m_window->workflow().currentRGGNr(), SummitKey);
+    QVERIFY(m_window->workflow().routeKey().isEmpty());
+    QCOMPARE(m_window->workflow().summitKey(), SummitKey);
     QCOMPARE(m_messages->messages.size(), 1);
 }
 
 void TestMainWindow::silentTickRunsNothing()
 {
-    RouteListDisplay &list = m_window->displays().CheckListBoxWege();
+    RouteListWidgetDisplay &list = m_window->displays().candidates();
     for (const char *name : {"Talweg", "Nordwand", "Alter Weg"})
         list.addItem(QString::fromUtf8(name));
-    for (Control candidateControl : {Control::CheckListBoxWege, Control::Label1, Control::Label2, Control::CheckBox1})
+    for (Control candidateControl : {Control::Candidates, Control::CandidatesHeading, Control::NewRouteHeading, Control::NewRouteBox})
         m_window->displays().setVisible(candidateControl, true);
     list.setTicked(0, true);
 
-    m_window->displays().setCheckBox1TickedSilently(true);
+    m_window->displays().setNewRouteTickedSilently(true);
 
-    QVERIFY(m_window->displays().isCheckBox1Ticked());
-    QVERIFY(m_window->displays().CheckListBoxWege().isTicked(0));
+    QVERIFY(m_window->displays().isNewRouteTicked());
+    QVERIFY(m_window->displays().candidates().isTicked(0));
     QVERIFY(m_messages->messages.isEmpty());
 }
 
@@ -649,7 +649,7 @@ void TestMainWindow::runStaysOnTheLogbookTheAliasNamedAtStart()
     control("BitBtn1")->setEnabled(true);
     QTest::mouseClick(control("BitBtn1"), Qt::LeftButton);
 
-    QCOMPARE(m_program->workflow().currentREG(), TalwegKey);
+    QCOMPARE(m_program->workflow().routeKey(), TalwegKey);
     QCOMPARE(m_messages->texts(),
              QStringList{shown("Letzte Steigheft Eintragung von 03.05.2021 18:22\r1 neue Eintragungen gefunden")});
     QTest::mouseClick(control("SpeedButton2"), Qt::LeftButton);
@@ -687,7 +687,7 @@ void TestMainWindow::memoKeepsHardLinesAsTheWorkflowCountsThem()
     QFETCH(QString, startText);
     QFETCH(QStringList, appended);
     QFETCH(bool, sameText);
-    MemoDisplay &memo = m_window->displays().Memo2();
+    MemoWidgetDisplay &memo = m_window->displays().pageComments();
 
     memo.setText(startText);
     memo.appendLines(appended);
