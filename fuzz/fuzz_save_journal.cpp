@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static QTemporaryDir folder;
     static const bool quiet = [] { // a journal set aside is logged; not once per input
-        QLoggingCategory::setFilterRules(QStringLiteral("zw.paradox.journal.warning=false"));
+        QLoggingCategory::setFilterRules(QStringLiteral("zackenwelt.paradox.journal.warning=false"));
         return true;
     }();
     (void)quiet;

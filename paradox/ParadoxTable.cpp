@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(paradoxReading, "zw.paradox.reading")
+Q_LOGGING_CATEGORY(paradoxReading, "zackenwelt.paradox.reading")
 
 using namespace ParadoxBytes;
 

@@ -15,7 +15,7 @@
 #include <cerrno>
 #include <fcntl.h>
 
-Q_LOGGING_CATEGORY(saveJournalLog, "zw.paradox.journal")
+Q_LOGGING_CATEGORY(saveJournalLog, "zackenwelt.paradox.journal")
 
 namespace SaveJournal {
 

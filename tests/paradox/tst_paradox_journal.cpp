@@ -72,9 +72,9 @@ public:
     {
         m_warnings.clear();
         m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
-            if (type == QtWarningMsg && qstrcmp(context.category, "zw.paradox.journal") == 0)
+            if (type == QtWarningMsg && qstrcmp(context.category, "zackenwelt.paradox.journal") == 0)
                 m_warnings.append(message);
-            else if (qstrcmp(context.category, "zw.paradox") != 0 && m_previous)
+            else if (qstrcmp(context.category, "zackenwelt.paradox") != 0 && m_previous)
                 m_previous(type, context, message);
         });
     }
