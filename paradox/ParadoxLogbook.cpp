@@ -45,7 +45,7 @@ public:
             try {
                 FamilyLock lock(m_folder, familyFiles());
                 if (SaveJournal::recover(m_folder))
-                    qCWarning(paradoxLogbook) << "an interrupted save was rolled back in" << m_folder;
+                    qCWarning(lcParadox) << "an interrupted save was rolled back in" << m_folder;
             } catch (const SaveJournal::SetAside &) {
                 throw;
             } catch (const EngineError &error) {

@@ -3,7 +3,7 @@
 #include "PostgresFixture.h"
 
 #include "logbook/EngineConfig.h"
-#include "paradox/KeyOrder.h"
+#include "paradox/CodePage.h"
 #include "paradox/ParadoxContents.h"
 #include "paradox/ParadoxLogbook.h"
 #include "postgres/PostgresLogbook.h"
@@ -105,9 +105,15 @@ public:
         return std::make_unique<SqliteLogbook>(path());
     }
 
-    // Whether the logbook can hold the route key: the Paradox tables hold keys whose order under
-    // their language driver is certain only (see paradox/KeyOrder.h).
-    bool holdsKey(const QString &key) const { return m_paradox.isEmpty() || KeyOrder::isCertain(key); }
+    // Whether the logbook can hold the route key: the Paradox tables (ANSIINTL, code page 1252)
+    // hold any key their code page can write.
+    bool holdsKey(const QString &key) const
+    {
+        bool ok = true;
+        if (!m_paradox.isEmpty())
+            CodePage::encode(1252, key, &ok);
+        return ok;
+    }
 
     // The SQLite file.
     QString path() const { return m_dir.filePath(QStringLiteral("logbook.sqlite")); }

@@ -3,13 +3,14 @@
 // the store's own writing of whole tables. The server rows are skipped where no server is
 // configured (ZW_TEST_PG_REQUIRED makes that a failure).
 //
-// Paradox tables hold single-byte text and keys whose order is certain only (see
-// paradox/KeyOrder.h), so cases that need other texts run on the other stores only.
+// Paradox tables hold the text of their code page only, so cases that need other texts run on
+// the other stores only.
 
 #include "EngineErrors.h"
 #include "PostgresFixture.h"
 
 #include "logbook/Logbook.h"
+#include "paradox/CodePage.h"
 #include "paradox/ParadoxContents.h"
 #include "paradox/ParadoxLogbook.h"
 #include "postgres/PostgresLogbook.h"
@@ -125,8 +126,14 @@ public:
 
     StoreKind kind() const { return m_kind; }
 
-    // Paradox tables hold single-byte text and keys of certain order only.
-    bool holdsEveryText() const { return m_kind != StoreKind::Paradox; }
+    // Paradox tables hold the text their code page (1252 here) can write.
+    bool holds(const QString &text) const
+    {
+        bool ok = true;
+        if (m_kind == StoreKind::Paradox)
+            CodePage::encode(1252, text, &ok);
+        return ok;
+    }
 
     // What the store's messages name as the logbook's place.
     QString place() const
@@ -331,8 +338,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, key);
         QFETCH(bool, everyText);
-        if (everyText && !m_store->holdsEveryText())
-            QSKIP("The store holds single-byte text only");
+        if (everyText && !m_store->holds(name))
+            QSKIP("The store cannot hold the name");
         QList<SeedSummit> summits = {
             {text(u"Zackenwächter"), "SSBI009"},
             {"Mooskegel", "SSBI002"},
@@ -344,7 +351,7 @@ private slots:
             {"Bergsteiger's Nadel", "SSBI010"},
             {"Kegelturm", "SSBI012"},
         };
-        if (m_store->holdsEveryText())
+        if (m_store->holds(nonBmp(U"\U00010400lpe")))
             summits.append({nonBmp(U"\U00010400lpe"), "SSBI011"});
         m_store->seed(contentsOf(summits, {}));
         m_logbook = m_store->open();
@@ -358,15 +365,17 @@ private slots:
             {"SSBI001Z01", "Zett", "SSBI001"},    {"SSBI001B01", "Be", "SSBI001"},     {"SSBI001002", "Zweiter", "SSBI001"},
         };
         QStringList expected = {"SSBI001001:Erster", "SSBI001002:Zweiter", "SSBI001003:Dritter", "SSBI001B01:Be", "SSBI001Z01:Zett"};
-        if (m_store->holdsEveryText()) {
-            // A linguistic collation would put a before B and Ä next to A; UTF-16 order would put
-            // the character outside the basic plane before the full-width A.
-            routes += {{nonBmp(U"SSBI001\U0001F6001"), "Lacher", "SSBI001"},
-                       {"SSBI001a01", "klein", "SSBI001"},
-                       {text(u"SSBI001\uFF211"), "breit", "SSBI001"},
-                       {text(u"SSBI001Ä01"), "Umlaut", "SSBI001"}};
-            expected += {"SSBI001a01:klein", text(u"SSBI001Ä01:Umlaut"), text(u"SSBI001\uFF211:breit"),
-                         nonBmp(U"SSBI001\U0001F6001:Lacher")};
+        // A linguistic collation would put a before B and Ä next to A; UTF-16 order would put
+        // the character outside the basic plane before the full-width A.
+        const QList<SeedRoute> others = {{"SSBI001a01", "klein", "SSBI001"},
+                                         {text(u"SSBI001Ä01"), "Umlaut", "SSBI001"},
+                                         {text(u"SSBI001\uFF211"), "breit", "SSBI001"},
+                                         {nonBmp(U"SSBI001\U0001F6001"), "Lacher", "SSBI001"}};
+        for (const SeedRoute &route : others) {
+            if (m_store->holds(route.reg)) {
+                routes += route;
+                expected += route.reg + u':' + route.name;
+            }
         }
         m_store->seed(contentsOf({}, routes));
         m_logbook = m_store->open();
@@ -414,11 +423,12 @@ private slots:
         QFETCH(QString, summitKey);
         QFETCH(QString, greatest);
         QFETCH(bool, everyText);
-        if (everyText && !m_store->holdsEveryText())
-            QSKIP("The store holds keys of certain order only");
+        if (everyText && !(m_store->holds(summitKey) && m_store->holds(greatest)))
+            QSKIP("The store cannot hold the key");
         QStringList keys = {"SSBI001001", "SSBI001010", "SSBI001002", "SSBI002009", "SS%I001004", "SSAI001999"};
-        if (m_store->holdsEveryText())
-            keys += {"ssbi001900", text(u"SSBÄ001007"), nonBmp(U"SSBI00\U0001F600001"), nonBmp(U"SSBI00\U0001F601009")};
+        for (const QString &key : {QStringLiteral("ssbi001900"), text(u"SSBÄ001007"), nonBmp(U"SSBI00\U0001F600001"), nonBmp(U"SSBI00\U0001F601009")})
+            if (m_store->holds(key))
+                keys += key;
         QList<SeedRoute> routes;
         for (const QString &key : keys)
             routes.append({key, "Weg", key.left(7)});

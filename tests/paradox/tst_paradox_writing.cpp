@@ -32,6 +32,15 @@ NewRouteRecord newRoute(const QString &reg, const QString &name = QStringLiteral
 
 } // namespace
 
+
+// A secondary index on REG_RGGNr, as a user's logbook program makes it.
+static TableWriter::SecondaryOptions indexOnSummitKey()
+{
+    TableWriter::SecondaryOptions index;
+    index.fields = {QStringLiteral("REG_RGGNr")};
+    return index;
+}
+
 class TestParadoxWriting : public QObject
 {
     Q_OBJECT
@@ -341,7 +350,7 @@ private slots:
     void appendUnderSecondaryIndexes()
     {
         ParadoxContents::write(folder(), ParadoxFixture::logbook(20, 10, QStringLiteral("alt")));
-        const auto [x, y] = TableWriter::writeSecondaryIndex(folder(), QStringLiteral("wege"), {{QStringLiteral("REG_RGGNr")}});
+        const auto [x, y] = TableWriter::writeSecondaryIndex(folder(), QStringLiteral("wege"), indexOnSummitKey());
         TableWriter::SecondaryOptions composite;
         composite.fields = QStringList{QStringLiteral("GRD"), QStringLiteral("Weg")};
         composite.descending = {true, false};
@@ -472,7 +481,7 @@ private slots:
         if (situation == QLatin1String("validity"))
             QVERIFY(QFile(path(QStringLiteral("wege.VAL"))).open(QIODevice::WriteOnly));
         if (situation == QLatin1String("lone X"))
-            QVERIFY(QFile::rename(TableWriter::writeSecondaryIndex(folder(), QStringLiteral("wege"), {{QStringLiteral("REG_RGGNr")}}).second,
+            QVERIFY(QFile::rename(TableWriter::writeSecondaryIndex(folder(), QStringLiteral("wege"), indexOnSummitKey()).second,
                                   path(QStringLiteral("wege.Y04"))));
         if (situation == QLatin1String("rebuild flag")) {
             QFile table(path(Wege));
