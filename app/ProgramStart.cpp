@@ -4,6 +4,7 @@
 #include "import/FailureGuard.h"
 #include "logbook/EngineConfig.h"
 #include "logbook/OpenLogbook.h"
+#include "ui/BatchTakeOver.h"
 #include "ui/ExitAfterShow.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PageTextReader.h"
@@ -47,6 +48,8 @@ Program::Program(std::unique_ptr<Logbook> logbook)
     // Opening the routes: the comments of no route, which every store answers through the routes'
     // key at once (the routes of an empty summit key would read every route on Paradox tables).
     m_window->bindWorkflow(*m_workflow, [this] { m_logbook->storedComments(QString()); });
+    m_batchTakeOver = std::make_unique<BatchTakeOver>(*m_window->upperBrowser().page(), *m_logbook, *m_window);
+    m_window->bindBatchTakeOver(*m_batchTakeOver);
 }
 
 Program::~Program() = default;

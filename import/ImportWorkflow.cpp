@@ -1,24 +1,12 @@
 #include "import/ImportWorkflow.h"
 
+#include "import/CommentsToAppend.h"
 #include "import/ImportLog.h"
 #include "import/MemoText.h"
 #include "import/PageText.h"
 #include "import/RouteKeys.h"
 #include "import/SummitRouteMatching.h"
 #include "logbook/Logbook.h"
-
-namespace {
-
-// The text a save appends after the stored comments: a stored text that does not end in a line
-// break gets CR LF first, so that the first appended header line still begins a line.
-QString textToAppend(const QString &stored, const QString &text)
-{
-    if (!stored.isEmpty() && !text.isEmpty() && !stored.endsWith(u'\n') && !stored.endsWith(u'\r'))
-        return QStringLiteral("\r\n") + text;
-    return text;
-}
-
-} // namespace
 
 ImportWorkflow::ImportWorkflow(ImportDisplays &displays, ElementTextSource &page, Logbook &logbook)
     : m_displays(displays)
@@ -260,13 +248,12 @@ void ImportWorkflow::saveKnownRoute()
             return QString();
         }
         try {
-            compareComments(pageLines, MemoText::lines(stored), now);
+            return commentsToAppend(stored, pageLines, pageText, now);
         } catch (const Failure &failure) {
             qCWarning(lcImport) << "comparison at saving failed:" << failure.message();
             comparisonFailed = true;
             return QString();
         }
-        return textToAppend(stored, now.newestStored.isEmpty() ? pageText : MemoText::withAppendedLines(QString(), now.newLines));
     });
     if (!routeFound)
         return;

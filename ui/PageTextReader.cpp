@@ -26,7 +26,11 @@ QStringList PageTextReader::ElementTexts(const QString &tag)
 
 QStringList PageTextReader::elementTexts(QWebEngineView &browser, const QString &tag, const QString &where)
 {
-    QWebEnginePage *page = browser.page();
+    return elementTexts(browser.page(), tag, where);
+}
+
+QStringList PageTextReader::elementTexts(QWebEnginePage *page, const QString &tag, const QString &where)
+{
     if (!page || page->url().isEmpty())
         throw Failure(QStringLiteral("Im %1 ist keine Seite geöffnet").arg(where));
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class QWebEnginePage;
 class QWebEngineView;
 
 // Reads the text of a browser's current page for the take-over.
@@ -20,6 +21,8 @@ public:
     // page, in document order, in the Windows-1252 repertoire. Waiting window events run meanwhile;
     // a page that goes away or starts loading another page during the read ends it with a Failure.
     static QStringList elementTexts(QWebEngineView &browser, const QString &tag, const QString &where);
+    // The same for a page that no view shows (the batch take-over's).
+    static QStringList elementTexts(QWebEnginePage *page, const QString &tag, const QString &where);
 
 private:
     QWebEngineView &m_browser;

@@ -1,6 +1,7 @@
 #include "ui/TForm1.h"
 
 #include "import/FailureGuard.h"
+#include "ui/BatchTakeOver.h"
 #include "ui/BrowserSplitter.h"
 #include "ui/GlobeIcon.h"
 #include "ui/MainWindowDisplays.h"
@@ -181,6 +182,10 @@ void TForm1::buildLayout()
     BitBtn1->setText(QStringLiteral("Daten Übernehmen"));
     BitBtn1->setEnabled(false);
 
+    // The batch take-over, in the free space under the take-over button.
+    BitBtnAlleWege = makeControl<QPushButton>(Panel4, "BitBtnAlleWege", QRect(6, 60, 133, 25));
+    BitBtnAlleWege->setText(QStringLiteral("Alle Wege dieser Seite"));
+
     // Created before the memos, so that a long text runs under Memo3.
     LabelGebiet = makeRouteLabel(Panel4, "LabelGebiet", 8, 88);
     LabelGipfel = makeRouteLabel(Panel4, "LabelGipfel", 8, 104);
@@ -224,7 +229,8 @@ void TForm1::buildLayout()
     SpeedButton2->setEnabled(false);
 
     QWidget::setTabOrder(Memo2, BitBtn1);
-    QWidget::setTabOrder(BitBtn1, CheckListBoxWege);
+    QWidget::setTabOrder(BitBtn1, BitBtnAlleWege);
+    QWidget::setTabOrder(BitBtnAlleWege, CheckListBoxWege);
     QWidget::setTabOrder(CheckListBoxWege, CheckBox1);
     QWidget::setTabOrder(CheckBox1, Memo1);
     QWidget::setTabOrder(Memo1, Memo3);
@@ -241,6 +247,13 @@ void TForm1::bindEvents()
     // Queued: the reset runs once the browser has handed the new window over.
     connect(static_cast<NewWindowRedirectPage *>(WebBrowser1->page()), &NewWindowRedirectPage::newWindowRedirected,
             this, &TForm1::WebBrowser1NewWindow2, Qt::QueuedConnection);
+}
+
+void TForm1::bindBatchTakeOver(BatchTakeOver &batch)
+{
+    m_batch = &batch;
+    connect(BitBtnAlleWege, &QPushButton::clicked, this, &TForm1::BitBtnAlleWegeClick);
+    connect(&batch, &BatchTakeOver::openRequested, this, &TForm1::openInLowerBrowser);
 }
 
 void TForm1::FormCreate(const std::function<void()> &openRoutes)
@@ -287,5 +300,22 @@ void TForm1::SpeedButton2Click()
         if (!m_gradeInput)
             throw Failure(QStringLiteral("Der Dialog für fehlende Grade ist nicht vorhanden"));
         m_workflow->SpeedButton2Click(*m_gradeInput);
+    });
+}
+
+void TForm1::BitBtnAlleWegeClick()
+{
+    runGuarded(*m_displays, [this] {
+        if (!m_batch)
+            throw Failure(QStringLiteral("Die Übernahme aller Wege ist nicht vorhanden"));
+        m_batch->start();
+    });
+}
+
+void TForm1::openInLowerBrowser(const QUrl &url)
+{
+    runGuarded(*m_displays, [this, &url] {
+        WebBrowser2->load(url);
+        m_workflow->ResetImport();
     });
 }

@@ -1,0 +1,14 @@
+#include "import/CommentsToAppend.h"
+
+#include "import/MemoText.h"
+
+QString commentsToAppend(const QString &stored, const QStringList &pageLines, const QString &pageText,
+                         Comparison &now)
+{
+    compareComments(pageLines, MemoText::lines(stored), now);
+    const QString text =
+        now.newestStored.isEmpty() ? pageText : MemoText::withAppendedLines(QString(), now.newLines);
+    if (!stored.isEmpty() && !text.isEmpty() && !stored.endsWith(u'\n') && !stored.endsWith(u'\r'))
+        return QStringLiteral("\r\n") + text;
+    return text;
+}
