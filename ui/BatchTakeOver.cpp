@@ -34,6 +34,16 @@ BatchTakeOver::~BatchTakeOver()
     delete m_review.data();
 }
 
+QProgressDialog *BatchTakeOver::progress() const
+{
+    return m_progress.data();
+}
+
+BatchReviewDialog *BatchTakeOver::review() const
+{
+    return m_review.data();
+}
+
 void BatchTakeOver::start()
 {
     if (m_visitor.isRunning() || m_readingLinks)

@@ -36,8 +36,8 @@ public:
 
     // For tests and the benchmark: the pause between two page loads (one second by default).
     BatchVisitor &visitor() { return m_visitor; }
-    QProgressDialog *progress() const { return m_progress.data(); }
-    BatchReviewDialog *review() const { return m_review.data(); }
+    QProgressDialog *progress() const;
+    BatchReviewDialog *review() const;
 
 signals:
     // The user asked for a page in the lower browser (a double click in the review).

@@ -3,6 +3,7 @@
 #include "import/BatchLinks.h"
 #include "import/BatchPage.h"
 #include "import/BatchSave.h"
+#include "import/CommentComparison.h"
 
 #include <QtTest>
 
@@ -155,7 +156,7 @@ private slots:
         QCOMPARE(page.route, route);
         QCOMPARE(page.reg, reg);
         QCOMPARE(page.newLines, newLines);
-        QCOMPARE(page.newCount, int(EntryStampsIn(newLines)));
+        QCOMPARE(page.newCount, int(stampsIn(newLines)));
         QCOMPARE(page.problem.isEmpty(), outcome != BatchOutcome::Failed);
         QCOMPARE(savableInBatch(page), outcome == BatchOutcome::NewComments);
     }
@@ -256,7 +257,7 @@ private slots:
     }
 
 private:
-    static qsizetype EntryStampsIn(const QStringList &lines)
+    static qsizetype stampsIn(const QStringList &lines)
     {
         return std::count_if(lines.begin(), lines.end(), [](const QString &line) { return !EntryStamp(line).isEmpty(); });
     }
