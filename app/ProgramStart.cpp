@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QWebEngineView>
 
 #include <exception>
 

@@ -4,6 +4,7 @@
 #include "logbook/Failure.h"
 #include "ui/PageTextReader.h"
 
+#include <QPointer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -16,12 +17,7 @@ BatchVisitor::BatchVisitor(QWebEngineProfile *profile, Logbook &logbook, QObject
     m_wait.setSingleShot(true);
     m_timeout.setSingleShot(true);
     connect(&m_wait, &QTimer::timeout, this, &BatchVisitor::loadCurrent);
-    connect(&m_timeout, &QTimer::timeout, this, [this] {
-        if (!m_loading || !m_page)
-            return;
-        m_timedOut = true;
-        m_page->triggerAction(QWebEnginePage::Stop);
-    });
+    connect(&m_timeout, &QTimer::timeout, this, &BatchVisitor::timedOut);
 }
 
 BatchVisitor::~BatchVisitor() = default;
@@ -36,10 +32,6 @@ void BatchVisitor::start(const QList<QUrl> &urls)
     m_pages.clear();
     m_next = 0;
     m_sinceLastLoad.invalidate();
-    // A fresh page per run: nothing of the previous run's page is left over.
-    m_page = std::make_unique<QWebEnginePage>(m_profile);
-    m_page->setAudioMuted(true);
-    connect(m_page.get(), &QWebEnginePage::loadingChanged, this, &BatchVisitor::loadingChanged);
     visitNext();
 }
 
@@ -65,18 +57,24 @@ void BatchVisitor::loadCurrent()
     }
     const QUrl url = m_urls.at(m_next);
     emit pageStarted(m_next + 1, int(m_urls.size()), url);
-    m_loading = true;
-    m_timedOut = false;
+
+    // A fresh page for each visit: nothing of the page before (its scripts, a late answer) can
+    // reach the next one.
+    dropPage();
+    m_page = std::make_unique<QWebEnginePage>(m_profile);
+    m_page->setAudioMuted(true);
+    // Without a view the page counts as hidden, and the browser may put off the work for it.
+    m_page->setVisible(true);
+    connect(m_page.get(), &QWebEnginePage::loadingChanged, this, &BatchVisitor::loadingChanged);
+    m_phase = Phase::Loading;
     m_timeout.start(m_pageTimeout);
     m_page->load(url);
 }
 
 void BatchVisitor::loadingChanged(const QWebEngineLoadingInfo &info)
 {
-    if (!m_loading || info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+    if (m_phase != Phase::Loading || info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
         return;
-    m_loading = false;
-    m_timeout.stop();
     m_sinceLastLoad.start();
     const QUrl url = m_urls.at(m_next);
 
@@ -84,22 +82,22 @@ void BatchVisitor::loadingChanged(const QWebEngineLoadingInfo &info)
     case QWebEngineLoadingInfo::LoadSucceededStatus:
         break;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
-        pageDone(unloadedPage(url, m_timedOut ? QStringLiteral("Zeitüberschreitung") : QStringLiteral("abgebrochen")));
+        pageDone(unloadedPage(url, QStringLiteral("abgebrochen")));
         return;
     case QWebEngineLoadingInfo::LoadFailedStatus:
     case QWebEngineLoadingInfo::LoadStartedStatus:
         if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
             const int status = info.errorCode();
-            m_pages.append(unloadedPage(url, QStringLiteral("HTTP %1").arg(status)));
-            ++m_next;
             if (askedToStop(status)) {
+                m_pages.append(unloadedPage(url, QStringLiteral("HTTP %1").arg(status)));
+                ++m_next;
                 finish(Ending::StoppedBySite,
                        QStringLiteral("Die Website hat mit HTTP %1 geantwortet (zu viele Anfragen oder überlastet); "
                                       "der Besuch der Seiten wurde beendet.\rBitte später noch einmal versuchen.")
                            .arg(status));
                 return;
             }
-            visitNext();
+            pageDone(unloadedPage(url, QStringLiteral("HTTP %1").arg(status)));
             return;
         }
         pageDone(unloadedPage(url, info.errorString().isEmpty() ? QStringLiteral("Fehler %1").arg(info.errorCode())
@@ -107,23 +105,39 @@ void BatchVisitor::loadingChanged(const QWebEngineLoadingInfo &info)
         return;
     }
 
-    BatchPage page;
-    try {
-        const QStringList texts = PageTextReader::elementTexts(m_page.get(), QStringLiteral("body"),
-                                                               QStringLiteral("Hintergrund"));
-        page = examinePage(m_logbook, url, texts);
-    } catch (const Failure &failure) {
-        qCWarning(lcImport) << "batch: reading" << url << "failed:" << failure.message();
-        page = unloadedPage(url, failure.message());
-    }
-    // The read let the window's events run: the run may have been ended meanwhile.
-    if (!m_running)
+    // Read without waiting: a nested event loop here would hold up the browser's own work.
+    m_phase = Phase::Reading;
+    const int visit = m_next;
+    QPointer<BatchVisitor> self(this);
+    PageTextReader::readElementTexts(*m_page, QStringLiteral("body"),
+                                     [self, visit, url](std::optional<QStringList> texts) {
+                                         if (self && self->m_phase == Phase::Reading && self->m_next == visit)
+                                             self->pageRead(url, texts);
+                                     });
+}
+
+void BatchVisitor::pageRead(const QUrl &url, const std::optional<QStringList> &texts)
+{
+    if (!texts) {
+        pageDone(unloadedPage(url, QStringLiteral("Der Text der Seite konnte nicht gelesen werden")));
         return;
-    pageDone(page);
+    }
+    pageDone(examinePage(m_logbook, url, *texts));
+}
+
+void BatchVisitor::timedOut()
+{
+    if (m_phase == Phase::Idle)
+        return;
+    qCWarning(lcImport) << "batch: page timed out:" << m_urls.at(m_next);
+    m_sinceLastLoad.start();
+    pageDone(unloadedPage(m_urls.at(m_next), QStringLiteral("Zeitüberschreitung")));
 }
 
 void BatchVisitor::pageDone(BatchPage page)
 {
+    m_phase = Phase::Idle;
+    m_timeout.stop();
     m_pages.append(std::move(page));
     ++m_next;
     visitNext();
@@ -132,13 +146,18 @@ void BatchVisitor::pageDone(BatchPage page)
 void BatchVisitor::finish(Ending ending, const QString &message)
 {
     m_running = false;
-    m_loading = false;
+    m_phase = Phase::Idle;
     m_wait.stop();
     m_timeout.stop();
+    dropPage();
+    emit finished(ending, message);
+}
+
+void BatchVisitor::dropPage()
+{
     // Deleted later: this may run inside a signal of the page.
     if (m_page) {
         m_page->disconnect(this);
         m_page.release()->deleteLater();
     }
-    emit finished(ending, message);
 }

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class Logbook;
 class QWebEngineLoadingInfo;
@@ -22,8 +23,8 @@ class QWebEngineProfile;
 //
 // Toward the site: one page at a time, at least `delay` from the end of one load to the start of
 // the next, each address once per run (the caller hands distinct addresses), and a stop at once
-// when the site answers 429 or 503. A page that does not finish loading within the page timeout
-// is stopped and listed as not loaded.
+// when the site answers 429 or 503. A page that is not loaded and read within the page timeout is
+// listed as not loaded. Nothing here runs a nested event loop.
 class BatchVisitor : public QObject
 {
     Q_OBJECT
@@ -61,8 +62,11 @@ private:
     void visitNext();
     void loadCurrent();
     void loadingChanged(const QWebEngineLoadingInfo &info);
+    void pageRead(const QUrl &url, const std::optional<QStringList> &texts);
+    void timedOut();
     void pageDone(BatchPage page);
     void finish(Ending ending, const QString &message = QString());
+    void dropPage();
 
     QWebEngineProfile *m_profile;
     Logbook &m_logbook;
@@ -77,7 +81,7 @@ private:
     QList<BatchPage> m_pages;
     int m_next = 0;
     bool m_running = false;
-    bool m_loading = false;
-    bool m_timedOut = false;
+    enum class Phase { Idle, Loading, Reading };
+    Phase m_phase = Phase::Idle;
     bool m_cancelRequested = false;
 };

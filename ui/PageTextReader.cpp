@@ -13,6 +13,38 @@
 
 #include <memory>
 
+namespace {
+
+// The script that gives the inner texts of the elements with the tag, as a list.
+QString elementTextsScript(const QString &tag)
+{
+    // "all" means every element; any other text is a tag name. The tag reaches the script as a
+    // JSON string, never as script text.
+    static const QString script = QStringLiteral(
+        "(function (tag) {"
+        "  var elements = tag === 'all' ? document.getElementsByTagName('*')"
+        "                               : document.getElementsByTagName(tag);"
+        "  var texts = [];"
+        "  for (var i = 0; i < elements.length; ++i) {"
+        "    var text = elements[i].innerText;"
+        "    texts.push(typeof text === 'string' ? text : (elements[i].textContent || ''));"
+        "  }"
+        "  return texts;"
+        "})(%1[0])");
+    return script.arg(
+        QString::fromUtf8(QJsonDocument(QJsonArray{tag}).toJson(QJsonDocument::Compact)));
+}
+
+QStringList narrowed(const QVariant &texts)
+{
+    QStringList result;
+    for (const QVariant &text : texts.toList())
+        result.append(Windows1252::fromUnicode(text.toString()));
+    return result;
+}
+
+} // namespace
+
 PageTextReader::PageTextReader(QWebEngineView &browser, QString where)
     : m_browser(browser)
     , m_where(std::move(where))
@@ -34,21 +66,7 @@ QStringList PageTextReader::elementTexts(QWebEnginePage *page, const QString &ta
     if (!page || page->url().isEmpty())
         throw Failure(QStringLiteral("Im %1 ist keine Seite geöffnet").arg(where));
 
-    // "all" means every element; any other text is a tag name. The tag reaches the script as a
-    // JSON string, never as script text.
-    static const QString script = QStringLiteral(
-        "(function (tag) {"
-        "  var elements = tag === 'all' ? document.getElementsByTagName('*')"
-        "                               : document.getElementsByTagName(tag);"
-        "  var texts = [];"
-        "  for (var i = 0; i < elements.length; ++i) {"
-        "    var text = elements[i].innerText;"
-        "    texts.push(typeof text === 'string' ? text : (elements[i].textContent || ''));"
-        "  }"
-        "  return texts;"
-        "})(%1[0])");
-    const QString call = script.arg(
-        QString::fromUtf8(QJsonDocument(QJsonArray{tag}).toJson(QJsonDocument::Compact)));
+    const QString call = elementTextsScript(tag);
 
     struct Answer
     {
@@ -95,8 +113,17 @@ QStringList PageTextReader::elementTexts(QWebEnginePage *page, const QString &ta
         throw Failure(QStringLiteral("Der Text der Seite im %1 konnte nicht gelesen werden").arg(where));
     }
 
-    QStringList texts;
-    for (const QVariant &text : answer->texts.toList())
-        texts.append(Windows1252::fromUnicode(text.toString()));
-    return texts;
+    return narrowed(answer->texts);
+}
+
+void PageTextReader::readElementTexts(QWebEnginePage &page, const QString &tag,
+                                      std::function<void(std::optional<QStringList>)> done)
+{
+    page.runJavaScript(elementTextsScript(tag), QWebEngineScript::ApplicationWorld,
+                       [done = std::move(done)](const QVariant &texts) {
+                           if (texts.typeId() != QMetaType::QVariantList)
+                               done(std::nullopt);
+                           else
+                               done(narrowed(texts));
+                       });
 }

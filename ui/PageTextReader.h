@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 class QWebEnginePage;
 class QWebEngineView;
 
@@ -21,8 +24,13 @@ public:
     // page, in document order, in the Windows-1252 repertoire. Waiting window events run meanwhile;
     // a page that goes away or starts loading another page during the read ends it with a Failure.
     static QStringList elementTexts(QWebEngineView &browser, const QString &tag, const QString &where);
-    // The same for a page that no view shows (the batch take-over's).
     static QStringList elementTexts(QWebEnginePage *page, const QString &tag, const QString &where);
+
+    // The same texts, without waiting: `done` is called with them once the page has answered, or
+    // with none when the page answered nothing (it went away or loaded another page). For
+    // callers that must not run a nested event loop.
+    static void readElementTexts(QWebEnginePage &page, const QString &tag,
+                                 std::function<void(std::optional<QStringList>)> done);
 
 private:
     QWebEngineView &m_browser;

@@ -271,8 +271,10 @@ void TestBatchEndToEnd::reviewsEveryLinkedPageAndSavesTheTickedRows()
     });
     runBatch();
 
-    // Each linked page of the site once, one after the other; the other site never.
-    const QStringList requested = m_site.server().requestedPaths().mid(requestsBefore);
+    // Each linked page of the site once, one after the other; the other site never. (The browser
+    // asks for the site's icon on its own.)
+    QStringList requested = m_site.server().requestedPaths().mid(requestsBefore);
+    requested.removeAll(QStringLiteral("/favicon.ico"));
     QCOMPARE(requested.size(), 32);
     QCOMPARE(QSet<QString>(requested.begin(), requested.end()).size(), 32);
     QVERIFY(!requested.contains(QStringLiteral("/wege/fremd")));
