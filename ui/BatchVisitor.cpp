@@ -58,14 +58,11 @@ void BatchVisitor::loadCurrent()
     const QUrl url = m_urls.at(m_next);
     emit pageStarted(m_next + 1, int(m_urls.size()), url);
 
-    // A fresh page for each visit: nothing of the page before (its scripts, a late answer) can
-    // reach the next one.
-    dropPage();
-    m_page = std::make_unique<QWebEnginePage>(m_profile);
-    m_page->setAudioMuted(true);
-    // Without a view the page counts as hidden, and the browser may put off the work for it.
-    m_page->setVisible(true);
-    connect(m_page.get(), &QWebEnginePage::loadingChanged, this, &BatchVisitor::loadingChanged);
+    if (!m_page) {
+        m_page = std::make_unique<QWebEnginePage>(m_profile);
+        m_page->setAudioMuted(true);
+        connect(m_page.get(), &QWebEnginePage::loadingChanged, this, &BatchVisitor::loadingChanged);
+    }
     m_phase = Phase::Loading;
     m_timeout.start(m_pageTimeout);
     m_page->load(url);
