@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -17,14 +18,16 @@ class QWebEngineLoadingInfo;
 class QWebEnginePage;
 class QWebEngineProfile;
 
-// Visits the pages of a batch take-over one at a time in a page that no view shows, in the
-// browser profile of the window (the user's cookies and settings), reads each page's body text
-// as the take-over reads the lower browser's, and examines it (examinePage). It stores nothing.
+// Visits the pages of a batch take-over in pages that no view shows, in the browser profile of
+// the window (the user's cookies and settings), reads each page's body text as the take-over
+// reads the lower browser's, and examines it (examinePage). It stores nothing.
 //
-// Toward the site: one page at a time, at least `delay` from the end of one load to the start of
-// the next, each address once per run (the caller hands distinct addresses), and a stop at once
-// when the site answers 429 or 503. A page that is not loaded and read within the page timeout is
-// listed as not loaded. Nothing here runs a nested event loop.
+// Toward the site: one page load at a time, at least `delay` from the end of one load to the
+// start of the next, each address once per run (the caller hands distinct addresses), and a stop
+// when the site answers 429 or 503. A loaded page's text is read while the next page loads, in a
+// second page object, so that the reading adds no time to the visits. A page that is not loaded,
+// or not read, within the page timeout is listed as not loaded. Nothing here runs a nested event
+// loop.
 class BatchVisitor : public QObject
 {
     Q_OBJECT
@@ -46,7 +49,7 @@ public:
 
     // Starts visiting; the window's events go on running. Ignored while a run is going on.
     void start(const QList<QUrl> &urls);
-    // Ends the run once the page being visited is done.
+    // Loads no further page; the run ends once the page being visited is done.
     void cancel() { m_cancelRequested = true; }
     bool isRunning() const { return m_running; }
 
@@ -59,29 +62,39 @@ signals:
     void finished(BatchVisitor::Ending ending, const QString &message);
 
 private:
+    // One of the two page objects: it loads a page, then its text is read while the other loads.
+    struct Slot
+    {
+        std::unique_ptr<QWebEnginePage> page;
+        int loading = -1; // the visit being loaded, or -1
+        int reading = -1; // the visit whose text is being read, or -1
+    };
+
     void visitNext();
     void loadCurrent();
-    void loadingChanged(const QWebEngineLoadingInfo &info);
-    void pageRead(const QUrl &url, const std::optional<QStringList> &texts);
-    void timedOut();
-    void pageDone(BatchPage page);
-    void finish(Ending ending, const QString &message = QString());
-    void dropPage();
+    void loadingChanged(int slot, const QWebEngineLoadingInfo &info);
+    void pageRead(int slot, int visit, const std::optional<QStringList> &texts);
+    void loadTimedOut();
+    void readTimedOut(int slot, int visit);
+    void record(int visit, BatchPage page);
+    bool busy() const;
+    void finishWhenIdle();
+    void dropPages();
 
     QWebEngineProfile *m_profile;
     Logbook &m_logbook;
     std::chrono::milliseconds m_delay = DefaultDelay;
     std::chrono::milliseconds m_pageTimeout = DefaultPageTimeout;
 
-    std::unique_ptr<QWebEnginePage> m_page;
+    std::array<Slot, 2> m_slots;
     QTimer m_wait;
-    QTimer m_timeout;
+    QTimer m_loadTimeout;
     QElapsedTimer m_sinceLastLoad;
     QList<QUrl> m_urls;
+    QList<std::optional<BatchPage>> m_results;
     QList<BatchPage> m_pages;
     int m_next = 0;
     bool m_running = false;
-    enum class Phase { Idle, Loading, Reading };
-    Phase m_phase = Phase::Idle;
     bool m_cancelRequested = false;
+    std::optional<QString> m_stoppedBySite;
 };
