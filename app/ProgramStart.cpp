@@ -49,7 +49,8 @@ Program::Program(std::unique_ptr<Logbook> logbook)
     // Opening the routes: the comments of no route, which every store answers through the routes'
     // key at once (the routes of an empty summit key would read every route on Paradox tables).
     m_window->bindWorkflow(*m_workflow, [this] { m_logbook->storedComments(QString()); });
-    m_batchTakeOver = std::make_unique<BatchTakeOver>(*m_window->upperBrowser().page(), *m_logbook, *m_window);
+    m_batchTakeOver = std::make_unique<BatchTakeOver>(*m_window->upperBrowser().page(), *m_logbook, *m_window,
+                                                      m_window->displays());
     m_window->bindBatchTakeOver(*m_batchTakeOver);
 }
 

@@ -6,6 +6,7 @@
 //  2. The review dialog built and shown for 500 rows. Target: under 100 ms.
 // Medians of 5 rounds, the two measurements of a round alternating. Exits 1 when a target is
 // missed. Run by scripts/bench.sh with QT_QPA_PLATFORM=offscreen.
+#include "DisplayDoubles.h"
 #include "LogbookFixture.h"
 #include "ui/TestSite.h"
 
@@ -87,7 +88,8 @@ double reviewDialog(Logbook &logbook)
     }
     QElapsedTimer clock;
     clock.start();
-    BatchReviewDialog dialog(pages, logbook);
+    DisplayDoubles reports;
+    BatchReviewDialog dialog(pages, logbook, reports);
     dialog.show();
     QApplication::processEvents();
     return double(clock.nsecsElapsed()) / 1e6;

@@ -1,6 +1,7 @@
 #include "ui/BatchReviewDialog.h"
 
 #include "import/BatchSave.h"
+#include "import/FailureGuard.h"
 #include "ui/MessageBoxes.h"
 
 #include <QDialogButtonBox>
@@ -33,10 +34,12 @@ QString countedRoutes(int count)
 
 } // namespace
 
-BatchReviewDialog::BatchReviewDialog(QList<BatchPage> pages, Logbook &logbook, QWidget *parent)
+BatchReviewDialog::BatchReviewDialog(QList<BatchPage> pages, Logbook &logbook, ImportDisplays &reports,
+                                     QWidget *parent)
     : QDialog(parent)
     , m_pages(std::move(pages))
     , m_logbook(logbook)
+    , m_reports(reports)
 {
     setObjectName(QStringLiteral("BatchReviewDialog"));
     setWindowTitle(QStringLiteral("Alle Wege dieser Seite"));
@@ -82,10 +85,12 @@ BatchReviewDialog::BatchReviewDialog(QList<BatchPage> pages, Logbook &logbook, Q
 
     fillTable();
 
-    connect(m_save, &QPushButton::clicked, this, &BatchReviewDialog::saveTicked);
+    connect(m_save, &QPushButton::clicked, this, [this] { runGuarded(m_reports, [this] { saveTicked(); }); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_table, &QTableWidget::itemSelectionChanged, this, &BatchReviewDialog::showNewComments);
-    connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { rowDoubleClicked(row); });
+    connect(m_table, &QTableWidget::itemSelectionChanged, this,
+            [this] { runGuarded(m_reports, [this] { showNewComments(); }); });
+    connect(m_table, &QTableWidget::cellDoubleClicked, this,
+            [this](int row, int) { runGuarded(m_reports, [this, row] { rowDoubleClicked(row); }); });
 }
 
 void BatchReviewDialog::fillTable()

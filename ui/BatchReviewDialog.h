@@ -6,6 +6,7 @@
 #include <QList>
 #include <QUrl>
 
+class ImportDisplays;
 class Logbook;
 class QLabel;
 class QPlainTextEdit;
@@ -19,6 +20,8 @@ class QTableWidget;
 // on a row that needs a decision (candidates, new route) asks for its page in the lower browser,
 // where the single take-over handles it. The dialog is not modal: the window stays usable.
 //
+// Its handlers report failures through the window's failure wrapper (runGuarded on `reports`).
+//
 // objectNames: "BatchReviewDialog", the table "BatchRows", the comments "BatchNewComments", the
 // buttons "BatchSave" and "BatchClose".
 class BatchReviewDialog : public QDialog
@@ -28,7 +31,7 @@ class BatchReviewDialog : public QDialog
 public:
     enum Column { SummitColumn, RouteColumn, KeyColumn, OutcomeColumn, NewCountColumn, ColumnCount };
 
-    BatchReviewDialog(QList<BatchPage> pages, Logbook &logbook, QWidget *parent = nullptr);
+    BatchReviewDialog(QList<BatchPage> pages, Logbook &logbook, ImportDisplays &reports, QWidget *parent = nullptr);
 
     // The rows' pages, in the table's order.
     const QList<BatchPage> &pages() const { return m_pages; }
@@ -48,6 +51,7 @@ private:
 
     QList<BatchPage> m_pages;
     Logbook &m_logbook;
+    ImportDisplays &m_reports;
     QLabel *m_heading = nullptr;
     QTableWidget *m_table = nullptr;
     QPlainTextEdit *m_newComments = nullptr;

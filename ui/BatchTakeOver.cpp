@@ -1,6 +1,7 @@
 #include "ui/BatchTakeOver.h"
 
 #include "import/BatchLinks.h"
+#include "import/FailureGuard.h"
 #include "import/ImportLog.h"
 #include "logbook/Failure.h"
 #include "ui/BatchReviewDialog.h"
@@ -18,14 +19,17 @@ const QString Caption = QStringLiteral("Alle Wege dieser Seite");
 
 } // namespace
 
-BatchTakeOver::BatchTakeOver(QWebEnginePage &upperPage, Logbook &logbook, QWidget &window)
+BatchTakeOver::BatchTakeOver(QWebEnginePage &upperPage, Logbook &logbook, QWidget &window, ImportDisplays &reports)
     : m_upperPage(upperPage)
     , m_logbook(logbook)
     , m_window(window)
+    , m_reports(reports)
     , m_visitor(upperPage.profile(), logbook)
 {
     connect(&m_visitor, &BatchVisitor::pageStarted, this, &BatchTakeOver::showProgress);
-    connect(&m_visitor, &BatchVisitor::finished, this, &BatchTakeOver::visitsFinished);
+    connect(&m_visitor, &BatchVisitor::finished, this, [this](BatchVisitor::Ending ending, const QString &message) {
+        runGuarded(m_reports, [&] { visitsFinished(ending, message); });
+    });
 }
 
 BatchTakeOver::~BatchTakeOver()
@@ -61,7 +65,7 @@ void BatchTakeOver::start()
                                   if (!self)
                                       return;
                                   self->m_readingLinks = false;
-                                  self->visitLinks(page, hrefs.toStringList());
+                                  runGuarded(self->m_reports, [&] { self->visitLinks(page, hrefs.toStringList()); });
                               });
 }
 
@@ -126,7 +130,7 @@ void BatchTakeOver::visitsFinished(BatchVisitor::Ending ending, const QString &m
         emit reviewReady();
         return;
     }
-    m_review = new BatchReviewDialog(m_visitor.pages(), m_logbook, &m_window);
+    m_review = new BatchReviewDialog(m_visitor.pages(), m_logbook, m_reports, &m_window);
     m_review->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_review, &BatchReviewDialog::openRequested, this, &BatchTakeOver::openRequested);
     m_review->show();

@@ -9,6 +9,7 @@
 #include <memory>
 
 class BatchReviewDialog;
+class ImportDisplays;
 class Logbook;
 class QProgressDialog;
 class QWebEnginePage;
@@ -27,8 +28,9 @@ class BatchTakeOver : public QObject
 public:
     static constexpr int MaximumWithoutAsking = 200;
 
-    // `upperPage` is the upper browser's page; its profile is the one the visits use.
-    BatchTakeOver(QWebEnginePage &upperPage, Logbook &logbook, QWidget &window);
+    // `upperPage` is the upper browser's page; its profile is the one the visits use. Failures in
+    // its handlers go to the window's failure wrapper (runGuarded on `reports`).
+    BatchTakeOver(QWebEnginePage &upperPage, Logbook &logbook, QWidget &window, ImportDisplays &reports);
     ~BatchTakeOver() override;
 
     // The control's click. Failures are thrown to the caller's failure wrapper.
@@ -53,6 +55,7 @@ private:
     QWebEnginePage &m_upperPage;
     Logbook &m_logbook;
     QWidget &m_window;
+    ImportDisplays &m_reports;
     BatchVisitor m_visitor;
     QPointer<QProgressDialog> m_progress;
     QPointer<BatchReviewDialog> m_review;
