@@ -7,11 +7,13 @@
 #include "stores/OpenLogbook.h"
 #include "ui/GradeDialog.h"
 #include "ui/MainWindow.h"
+#include "ui/BatchTakeOver.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PageTextReader.h"
 
 #include <QApplication>
 #include <QScreen>
+#include <QWebEngineView>
 
 #include <exception>
 
@@ -47,6 +49,9 @@ Program::Program(std::unique_ptr<Logbook> logbook)
     // Opening the routes: the comments of no route, which every store answers through the routes'
     // key at once (the routes of an empty summit key would read every route on Paradox tables).
     m_window->bindWorkflow(*m_workflow, [this] { m_logbook->storedComments(QString()); });
+    m_batchTakeOver = std::make_unique<BatchTakeOver>(*m_window->upperBrowser().page(), *m_logbook, *m_window,
+                                                      m_window->displays());
+    m_window->bindBatchTakeOver(*m_batchTakeOver);
 }
 
 Program::~Program() = default;

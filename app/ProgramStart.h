@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class BatchTakeOver;
 class MainWindow;
 class GradeDialog;
 class PageTextReader;
@@ -29,6 +30,7 @@ public:
     MainWindow &window() { return *m_window; }
     ImportWorkflow &workflow() { return *m_workflow; }
     GradeDialog *gradeDialog() { return m_gradeDialog.get(); }
+    BatchTakeOver &batchTakeOver() { return *m_batchTakeOver; }
 
 private:
     std::unique_ptr<Logbook> m_logbook;
@@ -36,6 +38,7 @@ private:
     std::unique_ptr<PageTextReader> m_lowerBrowserText;
     std::unique_ptr<ImportWorkflow> m_workflow;
     std::unique_ptr<GradeDialog> m_gradeDialog;
+    std::unique_ptr<BatchTakeOver> m_batchTakeOver;
 };
 
 // The program's start-up, event loop and shutdown. Returns the exit code: 1 when the grade

@@ -1,18 +1,23 @@
 // make_screenshot: the README's screenshot, made by the program's own window on the demo site.
 // It builds the program as a start does (the logbook of the alias HEFTBASIS), connects to the
 // start page (ZACKENWELT_START_URL), opens a route page in the lower browser, takes it over and
-// saves the window as a PNG. Run by scripts/screenshot.sh.
+// saves the window as a PNG. With --batch it instead runs "Alle Wege dieser Seite" on the start
+// page and saves the review dialog. Run by scripts/screenshot.sh.
 //   make_screenshot ROUTE_PAGE_URL OUTPUT.png
+//   make_screenshot --batch OUTPUT.png
 
 #include "app/ProgramStart.h"
 #include "logbook/Failure.h"
 #include "stores/OpenLogbook.h"
 #include "ui/MainWindow.h"
+#include "ui/BatchReviewDialog.h"
+#include "ui/BatchTakeOver.h"
 #include "ui/MessageBoxes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
+#include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEngineView>
@@ -83,6 +88,35 @@ int main(int argc, char *argv[])
         return fail("Fenster ohne WebBrowser1, SpeedButton1 oder BitBtn1");
     if (!waitForLoad(*upper, [connectButton] { connectButton->click(); }))
         return fail("Startseite nicht geladen");
+
+    if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--batch")) {
+        BatchTakeOver &batch = program->batchTakeOver();
+        // The demo site is local: no pause between its pages.
+        batch.visitor().setDelay(std::chrono::milliseconds(0));
+        QEventLoop loop;
+        QObject::connect(&batch, &BatchTakeOver::reviewReady, &loop, &QEventLoop::quit);
+        QTimer::singleShot(PageTimeoutMs, &loop, &QEventLoop::quit);
+        auto *batchButton = window.findChild<QAbstractButton *>(QStringLiteral("BitBtnAlleWege"));
+        if (!batchButton)
+            return fail("Fenster ohne BitBtnAlleWege");
+        batchButton->click();
+        loop.exec();
+        BatchReviewDialog *review = batch.review();
+        if (!review)
+            return fail("keine Übersicht");
+        // The first row with new comments is selected, so that they show below the table.
+        for (int row = 0; row < review->pages().size(); ++row) {
+            if (review->isTicked(row)) {
+                review->findChild<QTableWidget *>(QStringLiteral("BatchRows"))->selectRow(row);
+                break;
+            }
+        }
+        review->resize(820, 460);
+        settle(500);
+        if (!review->grab().save(QString::fromLocal8Bit(argv[2])))
+            return fail("Bild nicht gespeichert");
+        return 0;
+    }
     QWebEngineView &lower = window.lowerBrowser();
     const QUrl routePage(QString::fromLocal8Bit(argv[1]));
     if (!waitForLoad(lower, [&lower, &routePage] { lower.setUrl(routePage); }))

@@ -1,5 +1,6 @@
 #include "import/ImportWorkflow.h"
 
+#include "import/CommentsToAppend.h"
 #include "import/FailureGuard.h"
 #include "import/GermanNameOrder.h"
 #include "import/ImportLog.h"
@@ -12,15 +13,6 @@
 #include <algorithm>
 
 namespace {
-
-// The text a save appends after the stored comments: a stored text that does not end in a line
-// break gets CR LF first, so that the first appended header line still begins a line.
-QString textToAppend(const QString &stored, const QString &text)
-{
-    if (!stored.isEmpty() && !text.isEmpty() && !stored.endsWith(u'\n') && !stored.endsWith(u'\r'))
-        return QStringLiteral("\r\n") + text;
-    return text;
-}
 
 // The page's comment lines as a save stores them: each line followed by CR LF.
 QString commentsText(const QStringList &commentLines)
@@ -281,14 +273,12 @@ void ImportWorkflow::saveKnownRoute()
             return QString();
         }
         try {
-            compareComments(pageLines, MemoText::lines(stored), now);
+            return commentsToAppend(stored, pageLines, now);
         } catch (const Failure &failure) {
             qCWarning(lcImport) << "comparison at saving failed:" << failure.message();
             comparisonFailed = true;
             return QString();
         }
-        return textToAppend(stored, now.newestStored.isEmpty() ? commentsText(pageLines)
-                                                               : commentsText(now.newLines));
     });
     if (!routeFound)
         return;

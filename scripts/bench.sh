@@ -5,7 +5,9 @@
 #     (bench/bench_paradox_logbook.cpp);
 #  3. the take-over on a logbook on a PostgreSQL server (bench/bench_server.cpp), against a
 #     throwaway cluster (scripts/pg-cluster.sh);
-#  4. the program's start-up and peak memory against a bare window with two empty web views.
+#  4. the program's start-up and peak memory against a bare window with two empty web views;
+#  5. the batch take-over on 50 local route pages against merely loading them, and the opening of
+#     its review dialog for 500 rows (bench/bench_batch.cpp).
 # Exits non-zero when a target is missed. Arguments go to Google Benchmark (e.g.
 # --benchmark_filter=TakeOver).
 #   BENCH_BUILD_DIR   build directory (default: build-bench)
@@ -17,7 +19,7 @@ build_dir="${BENCH_BUILD_DIR:-build-bench}"
 runs="${BENCH_RUNS:-7}"
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZW_BUILD_BENCH=ON >/dev/null
-cmake --build "$build_dir" -j2 --target bench_import bench_paradox_logbook bench_server make_synthetic_logbook startup_floor zackenwelt-import
+cmake --build "$build_dir" -j2 --target bench_import bench_paradox_logbook bench_server make_synthetic_logbook startup_floor zackenwelt-import bench_batch
 
 echo "Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)," \
   "$(awk '/^MemTotal/ { printf "%.1f GiB RAM", $2 / 1048576 }' /proc/meminfo)"
@@ -99,4 +101,10 @@ verdict() { awk -v a="$1" -v b="$2" -v limit="$3" -v what="$4" \
   'BEGIN { r = a / b; printf "  %-55s %6.2f  (at most %.2f)  %s\n", what, r, limit, (r <= limit ? "met" : "MISSED"); exit !(r <= limit) }'; }
 verdict "$program_ms" "$floor_ms" 1.3 "start-up / floor" || status=1
 verdict "$takeover_kb" "$floor_kb" 1.2 "peak memory after a take-over / floor" || status=1
+
+# The batch take-over on 50 local route pages, the pause between loads set to zero.
+echo
+echo "Batch take-over (bench_batch, medians of 5 rounds)"
+QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking --disable-component-update" \
+  "$build_dir/bench/bench_batch" 2>/dev/null || status=1
 exit "$status"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Makes docs/screenshot.png: the program's own window, under a virtual X display, on a demo
+# Makes docs/screenshot.png and docs/batch-review.png: the program's own window, under a virtual X display, on a demo
 # logbook and the demo site (served on 127.0.0.1), after the take-over of a route page with a new
-# comment. Nothing of the user's configuration is touched.
+# comment, and the review of "Alle Wege dieser Seite" on the demo start page. Nothing of the user's
+# configuration is touched.
 #   SCREENSHOT_BUILD_DIR   build directory (default: build)
 #   SCREENSHOT_PAGE        route page of demo-site/wege/ to take over (default: weg/1.html)
 set -euo pipefail
@@ -46,4 +47,6 @@ fi
 mkdir -p docs
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$build_dir/make_screenshot" "http://127.0.0.1:$port/wege/$page" docs/screenshot.png
-echo "docs/screenshot.png written"
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$build_dir/make_screenshot" --batch docs/batch-review.png
+echo "docs/screenshot.png and docs/batch-review.png written"

@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "import/FailureGuard.h"
+#include "ui/BatchTakeOver.h"
 #include "ui/BrowserSplitter.h"
 #include "ui/GlobeIcon.h"
 #include "ui/MainWindowDisplays.h"
@@ -195,6 +196,10 @@ void MainWindow::buildLayout()
     BitBtn1->setText(QStringLiteral("Daten Übernehmen"));
     BitBtn1->setEnabled(false);
 
+    // The batch take-over, in the free space under the take-over button.
+    BitBtnAlleWege = makeControl<QPushButton>(Panel4, "BitBtnAlleWege", QRect(6, 60, 133, 25));
+    BitBtnAlleWege->setText(QStringLiteral("Alle Wege dieser Seite"));
+
     // Created before the memos, so that a long text runs under Memo3.
     LabelGebiet = makeRouteLabel(Panel4, "LabelGebiet", 8, 88);
     LabelGipfel = makeRouteLabel(Panel4, "LabelGipfel", 8, 104);
@@ -238,7 +243,8 @@ void MainWindow::buildLayout()
     SpeedButton2->setEnabled(false);
 
     QWidget::setTabOrder(Memo2, BitBtn1);
-    QWidget::setTabOrder(BitBtn1, CheckListBoxWege);
+    QWidget::setTabOrder(BitBtn1, BitBtnAlleWege);
+    QWidget::setTabOrder(BitBtnAlleWege, CheckListBoxWege);
     QWidget::setTabOrder(CheckListBoxWege, CheckBox1);
     QWidget::setTabOrder(CheckBox1, Memo1);
     QWidget::setTabOrder(Memo1, Memo3);
@@ -255,6 +261,13 @@ void MainWindow::bindEvents()
     // Queued: the reset runs once the browser has handed the new window over.
     connect(static_cast<NewWindowRedirectPage *>(WebBrowser1->page()), &NewWindowRedirectPage::newWindowRedirected,
             this, &MainWindow::WebBrowser1NewWindow2, Qt::QueuedConnection);
+}
+
+void MainWindow::bindBatchTakeOver(BatchTakeOver &batch)
+{
+    m_batch = &batch;
+    connect(BitBtnAlleWege, &QPushButton::clicked, this, &MainWindow::BitBtnAlleWegeClick);
+    connect(&batch, &BatchTakeOver::openRequested, this, &MainWindow::openInLowerBrowser);
 }
 
 void MainWindow::FormCreate(const std::function<void()> &openRoutes)
@@ -309,5 +322,22 @@ void MainWindow::SpeedButton2Click()
         if (!m_gradeInput)
             throw Failure(QStringLiteral("Der Dialog für fehlende Grade ist nicht vorhanden"));
         m_workflow->save(*m_gradeInput);
+    });
+}
+
+void MainWindow::BitBtnAlleWegeClick()
+{
+    runGuarded(*m_displays, [this] {
+        if (!m_batch)
+            throw Failure(QStringLiteral("Die Übernahme aller Wege ist nicht vorhanden"));
+        m_batch->start();
+    });
+}
+
+void MainWindow::openInLowerBrowser(const QUrl &url)
+{
+    runGuarded(*m_displays, [this, &url] {
+        WebBrowser2->load(url);
+        m_workflow->reset();
     });
 }

@@ -4,12 +4,14 @@
 #include "ui/MainWindowDisplays.h"
 
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class BatchTakeOver;
 class BrowserSplitter;
 class QCheckBox;
 class QFrame;
@@ -33,11 +35,16 @@ public:
 
     MainWindowDisplays &displays();
     QWebEngineView &lowerBrowser() { return *WebBrowser2; }
+    QWebEngineView &upperBrowser() { return *WebBrowser1; }
 
     // Binds the controls' events to the workflow's steps and runs FormCreate, whose step that
     // opens the routes is `openRoutes` (a failure there is reported; the window comes up anyway).
     void bindWorkflow(ImportWorkflow &workflow, const std::function<void()> &openRoutes);
     ImportWorkflow &workflow() { return *m_workflow; }
+
+    // Binds "Alle Wege dieser Seite" to the batch take-over; a page the batch's review asks for
+    // opens in the lower browser, as a new window of the upper one does.
+    void bindBatchTakeOver(BatchTakeOver &batch);
 
     // The missing-grade dialog, built after the window; the save of a new route shows it.
     void setGradeInput(GradeInput &grades) { m_gradeInput = &grades; }
@@ -54,6 +61,8 @@ private:
     void CheckListBoxWegeClick();
     void CheckBox1Click();
     void SpeedButton2Click();
+    void BitBtnAlleWegeClick();
+    void openInLowerBrowser(const QUrl &url);
 
     BrowserSplitter *Splitter1 = nullptr;
     QFrame *Panel2 = nullptr;
@@ -78,8 +87,10 @@ private:
     QLabel *Label2 = nullptr;
     QCheckBox *CheckBox1 = nullptr;
     QToolButton *SpeedButton2 = nullptr;
+    QPushButton *BitBtnAlleWege = nullptr;
 
     std::unique_ptr<MainWindowDisplays> m_displays;
     ImportWorkflow *m_workflow = nullptr;
     GradeInput *m_gradeInput = nullptr;
+    BatchTakeOver *m_batch = nullptr;
 };

@@ -19,13 +19,35 @@ void setTestHook(Hook hook)
     testHook() = std::move(hook);
 }
 
-void show(QWidget *parent, const QString &caption, QMessageBox::Icon icon, const QString &text)
+namespace {
+
+QString shownText(QString text)
 {
     // The messages break their lines with CR; the box breaks at LF.
-    QString shownText = text;
-    shownText.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+}
 
-    QMessageBox box(icon, caption, shownText, QMessageBox::NoButton, parent);
+} // namespace
+
+bool ask(QWidget *parent, const QString &caption, const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, caption, shownText(text), QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+
+    if (testHook())
+        testHook()(box);
+    else
+        box.exec();
+    return box.clickedButton() == yes;
+}
+
+void show(QWidget *parent, const QString &caption, QMessageBox::Icon icon, const QString &text)
+{
+    QMessageBox box(icon, caption, shownText(text), QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);

@@ -13,8 +13,12 @@ namespace MessageBoxes {
 // Shows the box and returns when the user has closed it. A "\r" in the text breaks the line.
 void show(QWidget *parent, const QString &caption, QMessageBox::Icon icon, const QString &text);
 
+// Shows a question with the buttons "Ja" and "Nein"; true when the user chose "Ja". Closing the
+// box otherwise means "Nein".
+bool ask(QWidget *parent, const QString &caption, const QString &text);
+
 // For tests and the start-up measurement: while a hook is set, each box is built and handed to
-// it instead of being shown. Only code linked into the program can set it.
+// it instead of being shown; a hook answers a question by clicking one of its buttons. Only code linked into the program can set it.
 using Hook = std::function<void(QMessageBox &box)>;
 void setTestHook(Hook hook);
 

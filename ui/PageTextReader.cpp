@@ -12,23 +12,11 @@
 
 #include <memory>
 
-PageTextReader::PageTextReader(QWebEngineView &browser, QString where)
-    : m_browser(browser)
-    , m_where(std::move(where))
-{
-}
+namespace {
 
-QStringList PageTextReader::elementTexts(const QString &tag)
+// The script that gives the inner texts of the elements with the tag, as a list.
+QString elementTextsScript(const QString &tag)
 {
-    return elementTexts(m_browser, tag, m_where);
-}
-
-QStringList PageTextReader::elementTexts(QWebEngineView &browser, const QString &tag, const QString &where)
-{
-    QWebEnginePage *page = browser.page();
-    if (!page || page->url().isEmpty())
-        throw Failure(QStringLiteral("Im %1 ist keine Seite geöffnet").arg(where));
-
     // "all" means every element; any other text is a tag name. The tag reaches the script as a
     // JSON string, never as script text.
     static const QString script = QStringLiteral(
@@ -42,8 +30,42 @@ QStringList PageTextReader::elementTexts(QWebEngineView &browser, const QString 
         "  }"
         "  return texts;"
         "})(%1[0])");
-    const QString call = script.arg(
+    return script.arg(
         QString::fromUtf8(QJsonDocument(QJsonArray{tag}).toJson(QJsonDocument::Compact)));
+}
+
+QStringList textsOf(const QVariant &texts)
+{
+    QStringList result;
+    for (const QVariant &text : texts.toList())
+        result.append(text.toString());
+    return result;
+}
+
+} // namespace
+
+PageTextReader::PageTextReader(QWebEngineView &browser, QString where)
+    : m_browser(browser)
+    , m_where(std::move(where))
+{
+}
+
+QStringList PageTextReader::elementTexts(const QString &tag)
+{
+    return elementTexts(m_browser, tag, m_where);
+}
+
+QStringList PageTextReader::elementTexts(QWebEngineView &browser, const QString &tag, const QString &where)
+{
+    return elementTexts(browser.page(), tag, where);
+}
+
+QStringList PageTextReader::elementTexts(QWebEnginePage *page, const QString &tag, const QString &where)
+{
+    if (!page || page->url().isEmpty())
+        throw Failure(QStringLiteral("Im %1 ist keine Seite geöffnet").arg(where));
+
+    const QString call = elementTextsScript(tag);
 
     struct Answer
     {
@@ -90,8 +112,17 @@ QStringList PageTextReader::elementTexts(QWebEngineView &browser, const QString 
         throw Failure(QStringLiteral("Der Text der Seite im %1 konnte nicht gelesen werden").arg(where));
     }
 
-    QStringList texts;
-    for (const QVariant &text : answer->texts.toList())
-        texts.append(text.toString());
-    return texts;
+    return textsOf(answer->texts);
+}
+
+void PageTextReader::readElementTexts(QWebEnginePage &page, const QString &tag,
+                                      std::function<void(std::optional<QStringList>)> done)
+{
+    page.runJavaScript(elementTextsScript(tag), QWebEngineScript::ApplicationWorld,
+                       [done = std::move(done)](const QVariant &texts) {
+                           if (texts.typeId() != QMetaType::QVariantList)
+                               done(std::nullopt);
+                           else
+                               done(textsOf(texts));
+                       });
 }

@@ -1,7 +1,9 @@
 #include "TestSite.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
@@ -43,6 +45,16 @@ void TestHttpServer::setPage(const QString &path, const QByteArray &html)
     m_pages.insert(path, html);
 }
 
+void TestHttpServer::setStatus(const QString &path, int status)
+{
+    m_statuses.insert(path, status);
+}
+
+void TestHttpServer::setDelay(const QString &path, int milliseconds)
+{
+    m_delays.insert(path, milliseconds);
+}
+
 QUrl TestHttpServer::url(const QString &path) const
 {
     QUrl url;
@@ -71,14 +83,27 @@ void TestHttpServer::answer(QTcpSocket *socket)
     const auto found = m_pages.constFind(path);
     const bool isPage = requestLine.value(0) == "GET" && found != m_pages.constEnd();
     const QByteArray body = isPage ? *found : QByteArray("<!DOCTYPE html><html><body>Not found</body></html>");
-    QByteArray response = isPage ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n";
+    const int status = m_statuses.value(path, isPage ? 200 : 404);
+    QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + (status == 200   ? " OK\r\n"
+                                                                   : status == 404 ? " Not Found\r\n"
+                                                                                   : " Error\r\n");
     response += "Content-Type: text/html; charset=utf-8\r\n";
     response += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     response += "Cache-Control: no-store\r\n";
     response += "Connection: close\r\n\r\n";
     response += body;
-    socket->write(response);
-    socket->disconnectFromHost();
+    const int delay = m_delays.value(path);
+    if (delay <= 0) {
+        socket->write(response);
+        socket->disconnectFromHost();
+        return;
+    }
+    QTimer::singleShot(delay, this, [socket = QPointer<QTcpSocket>(socket), response] {
+        if (!socket)
+            return;
+        socket->write(response);
+        socket->disconnectFromHost();
+    });
 }
 
 QStringList SitePage::lines() const

@@ -20,6 +20,10 @@ public:
     // Listens on a free port of 127.0.0.1.
     bool listen();
     void setPage(const QString &path, const QByteArray &html);
+    // The page at `path` is answered with this HTTP status (and the page's body, if any).
+    void setStatus(const QString &path, int status);
+    // The answer for `path` is sent only after this many milliseconds.
+    void setDelay(const QString &path, int milliseconds);
     QUrl url(const QString &path) const;
     // Paths in the order they were asked for.
     const QStringList &requestedPaths() const { return m_requested; }
@@ -29,6 +33,8 @@ private:
 
     QTcpServer m_server;
     QHash<QString, QByteArray> m_pages;
+    QHash<QString, int> m_statuses;
+    QHash<QString, int> m_delays;
     QStringList m_requested;
 };
 

@@ -46,6 +46,7 @@ private slots:
     void panelsHaveTheirDesignSizes();
     void controlsStandAtTheirPlaces_data();
     void controlsStandAtTheirPlaces();
+    void batchButtonStandsInFreeSpace();
     void newEntriesMemoCoversTheTextStores();
     void tabKeyWalksTheControlStripInOrder();
     void resizingTheWindowChangesOnlyTheLowerBrowser_data();
@@ -225,6 +226,22 @@ void TestMainWindow::controlsStandAtTheirPlaces_data()
     QTest::newRow("Label2") << "Label2" << QPoint(584, 144) << QSize(125, 13) << true;
     QTest::newRow("CheckBox1") << "CheckBox1" << QPoint(588, 160) << QSize(97, 17) << false;
     QTest::newRow("SpeedButton2") << "SpeedButton2" << QPoint(584, 184) << QSize(173, 22) << false;
+    QTest::newRow("BitBtnAlleWege") << "BitBtnAlleWege" << QPoint(6, 60) << QSize(133, 25) << false;
+}
+
+void TestMainWindow::batchButtonStandsInFreeSpace()
+{
+    showWindow();
+    QWidget *batch = control("BitBtnAlleWege");
+    QCOMPARE(qobject_cast<QPushButton *>(batch)->text(), QStringLiteral("Alle Wege dieser Seite"));
+    QVERIFY(batch->isEnabled());
+    // The route labels grow to the right only: their first line is below the button.
+    for (QObject *child : control("Panel4")->children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (!widget || widget == batch)
+            continue;
+        QVERIFY2(!widget->geometry().intersects(batch->geometry()), qPrintable(widget->objectName()));
+    }
 }
 
 void TestMainWindow::controlsStandAtTheirPlaces()
@@ -274,7 +291,7 @@ void TestMainWindow::tabKeyWalksTheControlStripInOrder()
             order << widget->objectName();
         widget = widget->nextInFocusChain();
     } while (widget != start);
-    QCOMPARE(order, (QStringList{"Memo2", "BitBtn1", "CheckListBoxWege", "CheckBox1", "Memo1", "Memo3"}));
+    QCOMPARE(order, (QStringList{"Memo2", "BitBtn1", "BitBtnAlleWege", "CheckListBoxWege", "CheckBox1", "Memo1", "Memo3"}));
 }
 
 void TestMainWindow::resizingTheWindowChangesOnlyTheLowerBrowser_data()

@@ -1,0 +1,270 @@
+#include "LogbookFixture.h"
+
+#include "import/BatchLinks.h"
+#include "import/BatchPage.h"
+#include "import/BatchSave.h"
+#include "import/CommentComparison.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString Moench = QStringLiteral("SSRA001");
+const QString Talweg = QStringLiteral("SSRA001001");
+const QString Wehlturm = QStringLiteral("SSWE007");
+const QString Suedriss = QStringLiteral("SSWE007004");
+const QString Empty = QStringLiteral("SSRA002");
+const QString Old = QStringLiteral("01.05.2021 10:00 Anna\r\nalt\r\n");
+
+// A route page's body text as the browser gives it: title, a line, place, a line, the comments,
+// the end marker.
+QStringList body(const QString &title, const QString &place, const QStringList &comments)
+{
+    QStringList lines{title, QStringLiteral("Weg-Details"), place, QStringLiteral("Kommentare")};
+    lines << comments << QStringLiteral("Neuen Kommentar zu diesem Weg schreiben") << QStringLiteral("Impressum");
+    return {lines.join(u'\n')};
+}
+
+const QStringList TwoComments{QStringLiteral("01.05.2021 10:00 Anna"), QStringLiteral("alt"),
+                              QStringLiteral("02.06.2022 09:05 Bert"), QStringLiteral("neu"),
+                              QStringLiteral("zweite Zeile")};
+
+} // namespace
+
+Q_DECLARE_METATYPE(BatchOutcome)
+
+// The batch take-over's logic without a window: which links are visited, what a visited page
+// yields, and the save of one row, on a real logbook (SQLite; on the server with
+// ZW_TEST_LOGBOOK=postgresql).
+class TestBatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_fixture = std::make_unique<LogbookFixture>();
+        m_fixture->addSummit(QStringLiteral("Mönch"), Moench, QStringLiteral("SSRA"));
+        m_fixture->addRoute(Talweg, QStringLiteral("Talweg"), Moench, Old);
+        m_fixture->addRoute(Moench + "002", QStringLiteral("Nordkante"), Moench, QStringLiteral("02.06.2022 09:05 Bert\r\nneu\r\n"));
+        m_fixture->addSummit(QStringLiteral("Kleiner Wehlturm Großer Wehlturm"), Wehlturm, QStringLiteral("SSWE"));
+        m_fixture->addRoute(Suedriss, QStringLiteral("Südriss"), Wehlturm);
+        m_fixture->addSummit(QStringLiteral("Leerer Turm"), Empty, QStringLiteral("SSRA"));
+        m_logbook = m_fixture->open();
+    }
+    void cleanup()
+    {
+        m_logbook.reset();
+        m_fixture.reset();
+    }
+
+    void visitsEachPageOfTheSameSiteOnce_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("hrefs");
+        QTest::addColumn<QStringList>("visited");
+        const QString site = QStringLiteral("http://127.0.0.1:8080");
+        QTest::newRow("other sites, schemes and ports are left out")
+            << site + "/wege/gipfel/1"
+            << QStringList{site + "/wege/weg/1", "http://example.org/wege/weg/2", "https://127.0.0.1:8080/wege/weg/3",
+                           "http://127.0.0.1:8081/wege/weg/4", "mailto:a@b.de", "javascript:void(0)",
+                           "http://localhost:8080/wege/weg/5"}
+            << QStringList{site + "/wege/weg/1"};
+        QTest::newRow("a link twice, or to a place on a page, is one page")
+            << site + "/wege/gipfel/1"
+            << QStringList{site + "/wege/weg/2", site + "/wege/weg/1", site + "/wege/weg/2#kommentare",
+                           site + "/wege/weg/1"}
+            << QStringList{site + "/wege/weg/2", site + "/wege/weg/1"};
+        QTest::newRow("the page itself is not visited")
+            << site + "/wege/gipfel/1#oben"
+            << QStringList{site + "/wege/gipfel/1", site + "/wege/gipfel/1#unten", site + "/wege/gipfel/1?seite=2"}
+            << QStringList{site + "/wege/gipfel/1?seite=2"};
+        QTest::newRow("the port the scheme implies")
+            << QStringLiteral("http://zackenwelt.de/wege/")
+            << QStringList{"http://zackenwelt.de:80/wege/weg/1", "http://ZACKENWELT.de/wege/weg/1",
+                           "http://zackenwelt.de/wege/./weg/1"}
+            << QStringList{"http://zackenwelt.de/wege/weg/1"};
+        QTest::newRow("a page that is no web page has no links")
+            << QStringLiteral("file:///tmp/wege.html") << QStringList{"file:///tmp/weg.html"} << QStringList{};
+    }
+    void visitsEachPageOfTheSameSiteOnce()
+    {
+        QFETCH(QString, page);
+        QFETCH(QStringList, hrefs);
+        QFETCH(QStringList, visited);
+        QStringList links;
+        for (const QUrl &url : BatchLinks::sameSiteLinks(QUrl(page), hrefs))
+            links << url.toString();
+        QCOMPARE(links, visited);
+    }
+
+    void examinesAPageAsTheTakeOverDoes_data()
+    {
+        QTest::addColumn<QStringList>("bodyTexts");
+        QTest::addColumn<BatchOutcome>("outcome");
+        QTest::addColumn<QString>("summit");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("reg");
+        QTest::addColumn<QStringList>("newLines");
+
+        QTest::newRow("known route with a new comment")
+            << body("Talweg [VIIb]", "Mönch, Rathener Gebiet", TwoComments) << BatchOutcome::NewComments
+            << "Mönch" << "Talweg" << Talweg << TwoComments.mid(2);
+        QTest::newRow("known route, name in other case, nothing new")
+            << body("nordkante [V]", "Mönch, Rathener Gebiet", TwoComments) << BatchOutcome::NothingNew << "Mönch"
+            << "nordkante" << Moench + "002" << QStringList{};
+        QTest::newRow("route written without umlauts, two-part summit swapped")
+            << body("Suedriss [VI]", "Großer Wehlturm, Kleiner Wehlturm, Wehlener Gebiet", TwoComments)
+            << BatchOutcome::NewComments << "Kleiner Wehlturm Großer Wehlturm" << "Südriss" << Suedriss << TwoComments;
+        QTest::newRow("other routes stored: candidates")
+            << body("Westweg [IV]", "Mönch, Rathener Gebiet", TwoComments) << BatchOutcome::Candidates << "Mönch"
+            << "Westweg" << QString() << QStringList{};
+        QTest::newRow("summit without routes: new route")
+            << body("AW [II]", "Leerer Turm, Rathener Gebiet", TwoComments) << BatchOutcome::NewRoute
+            << "Leerer Turm" << "Alter Weg" << QString() << QStringList{};
+        QTest::newRow("summit not in the logbook")
+            << body("Talweg [VIIb]", "Nirgendwo, Rathener Gebiet", TwoComments) << BatchOutcome::SummitNotFound
+            << "Nirgendwo" << "Talweg" << QString() << QStringList{};
+        QTest::newRow("a summit's page is no route page")
+            << QStringList{"Mönch, Rathener Gebiet\nWege\nTalweg [VIIb]\nNordkante [V]"}
+            << BatchOutcome::NotARoutePage << QString() << QString() << QString() << QStringList{};
+        QTest::newRow("a title without grade is no route page")
+            << body("Talweg", "Mönch, Rathener Gebiet", TwoComments) << BatchOutcome::NotARoutePage << QString()
+            << QString() << QString() << QStringList{};
+        QTest::newRow("too short a page") << QStringList{"Talweg [VIIb]"} << BatchOutcome::NotARoutePage << QString()
+                                          << QString() << QString() << QStringList{};
+        QTest::newRow("an empty page") << QStringList{} << BatchOutcome::NotARoutePage << QString() << QString()
+                                       << QString() << QStringList{};
+        QTest::newRow("a stamp that is no date fails the page")
+            << body("Talweg [VIIb]", "Mönch, Rathener Gebiet", {"31.02.2022 09:05 Bert", "neu"})
+            << BatchOutcome::Failed << "Mönch" << "Talweg" << Talweg << QStringList{};
+    }
+    void examinesAPageAsTheTakeOverDoes()
+    {
+        QFETCH(QStringList, bodyTexts);
+        QFETCH(BatchOutcome, outcome);
+        QFETCH(QString, summit);
+        QFETCH(QString, route);
+        QFETCH(QString, reg);
+        QFETCH(QStringList, newLines);
+
+        const QUrl url(QStringLiteral("http://127.0.0.1/wege/weg/1"));
+        const BatchPage page = examinePage(*m_logbook, url, bodyTexts);
+        QCOMPARE(page.url, url);
+        QCOMPARE(page.outcome, outcome);
+        QCOMPARE(page.summit, summit);
+        QCOMPARE(page.route, route);
+        QCOMPARE(page.reg, reg);
+        QCOMPARE(page.newLines, newLines);
+        QCOMPARE(page.newCount, int(stampsIn(newLines)));
+        QCOMPARE(page.problem.isEmpty(), outcome != BatchOutcome::Failed);
+        QCOMPARE(savableInBatch(page), outcome == BatchOutcome::NewComments);
+    }
+
+    void aFailingLogbookFailsThePageOnly()
+    {
+        UnavailableLogbook broken(QStringLiteral("Die Datei ist gesperrt"));
+        const BatchPage page = examinePage(broken, QUrl(QStringLiteral("http://127.0.0.1/wege/weg/1")),
+                                           body("Talweg [VIIb]", "Mönch, Rathener Gebiet", TwoComments));
+        QCOMPARE(page.outcome, BatchOutcome::Failed);
+        QCOMPARE(page.problem, QStringLiteral("Die Datei ist gesperrt"));
+        QCOMPARE(outcomeText(page), QStringLiteral("Fehler: Die Datei ist gesperrt"));
+    }
+
+    // Between the visit and the save, another program may change the route: the save decides
+    // against what is stored at that moment, as the single save does.
+    void savesWhatIsNewAtTheMomentOfTheSave_data()
+    {
+        QTest::addColumn<QString>("storedMeanwhile");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("savedCount");
+        QTest::addColumn<QString>("stored");
+
+        const QString bert = QStringLiteral("02.06.2022 09:05 Bert\r\nneu\r\nzweite Zeile\r\n");
+        const QString carl = QStringLiteral("03.07.2022 12:00 Carl\r\nneuer\r\n");
+        QTest::newRow("unchanged: the entries the visit found")
+            << Old << int(BatchSave::Outcome::Saved) << 2 << Old + bert + carl;
+        QTest::newRow("stored without final line break")
+            << Old.chopped(2) << int(BatchSave::Outcome::Saved) << 2 << Old + bert + carl;
+        QTest::newRow("another program stored the first: only the newer one")
+            << Old + bert << int(BatchSave::Outcome::SavedNewer) << 1 << Old + bert + carl;
+        QTest::newRow("another program stored both: nothing")
+            << Old + bert + carl << int(BatchSave::Outcome::NothingNew) << 0 << Old + bert + carl;
+        QTest::newRow("stamps gone meanwhile: the whole page, as the single save does")
+            << QStringLiteral("Notiz") << int(BatchSave::Outcome::SavedNewer) << 3
+            << QStringLiteral("Notiz\r\n") + Old + bert + carl;
+    }
+    void savesWhatIsNewAtTheMomentOfTheSave()
+    {
+        QFETCH(QString, storedMeanwhile);
+        QFETCH(int, outcome);
+        QFETCH(int, savedCount);
+        QFETCH(QString, stored);
+
+        const BatchPage page = examinePage(
+            *m_logbook, QUrl(QStringLiteral("http://127.0.0.1/wege/weg/1")),
+            body("Talweg [VIIb]", "Mönch, Rathener Gebiet", TwoComments + QStringList{"03.07.2022 12:00 Carl", "neuer"}));
+        QCOMPARE(page.newCount, 2);
+        m_fixture->exec(QStringLiteral("UPDATE wege SET Tipp = ? WHERE REG = ?"), {storedMeanwhile, Talweg});
+
+        const BatchSave save = saveNewComments(*m_logbook, page);
+        QCOMPARE(int(save.outcome), outcome);
+        QCOMPARE(save.savedCount, savedCount);
+        QCOMPARE(m_fixture->tipp(Talweg), stored);
+
+        // A second save of the same row finds everything stored.
+        QCOMPARE(saveNewComments(*m_logbook, page).outcome, BatchSave::Outcome::NothingNew);
+        QCOMPARE(m_fixture->tipp(Talweg), stored);
+    }
+
+    void refusesWithoutWriting_data()
+    {
+        QTest::addColumn<QString>("storedMeanwhile"); // null: the route is deleted
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("route deleted meanwhile")
+            << QString() << QStringLiteral("Der Weg SSRA001001 ist nicht mehr im Steigheft");
+        QTest::newRow("a stored stamp that is no date")
+            << QStringLiteral("31.02.2022 10:00 X\r\n")
+            << QStringLiteral("Der Vergleich mit dem Steigheft ist fehlgeschlagen; es wurde nichts gespeichert");
+    }
+    void refusesWithoutWriting()
+    {
+        QFETCH(QString, storedMeanwhile);
+        QFETCH(QString, problem);
+        const BatchPage page = examinePage(*m_logbook, QUrl(QStringLiteral("http://127.0.0.1/wege/weg/1")),
+                                           body("Talweg [VIIb]", "Mönch, Rathener Gebiet", TwoComments));
+        QCOMPARE(page.outcome, BatchOutcome::NewComments);
+        if (storedMeanwhile.isNull())
+            m_fixture->exec(QStringLiteral("DELETE FROM wege WHERE REG = ?"), {Talweg});
+        else
+            m_fixture->exec(QStringLiteral("UPDATE wege SET Tipp = ? WHERE REG = ?"), {storedMeanwhile, Talweg});
+        const QVariantMap before = m_fixture->route(Talweg);
+
+        const BatchSave save = saveNewComments(*m_logbook, page);
+        QCOMPARE(save.outcome, BatchSave::Outcome::Failed);
+        QCOMPARE(save.problem, problem);
+        QCOMPARE(m_fixture->route(Talweg), before);
+    }
+
+    void savesNoRowThatNeedsADecision()
+    {
+        const BatchPage page = examinePage(*m_logbook, QUrl(QStringLiteral("http://127.0.0.1/wege/weg/1")),
+                                           body("Westweg [IV]", "Mönch, Rathener Gebiet", TwoComments));
+        QCOMPARE(page.outcome, BatchOutcome::Candidates);
+        QCOMPARE(saveNewComments(*m_logbook, page).outcome, BatchSave::Outcome::Failed);
+        QCOMPARE(m_fixture->routeKeys(), (QStringList{Talweg, Moench + "002", Suedriss}));
+        QCOMPARE(m_fixture->tipp(Talweg), Old);
+    }
+
+private:
+    static qsizetype stampsIn(const QStringList &lines)
+    {
+        return std::count_if(lines.begin(), lines.end(), [](const QString &line) { return !EntryStamp(line).isEmpty(); });
+    }
+
+    std::unique_ptr<LogbookFixture> m_fixture;
+    std::unique_ptr<Logbook> m_logbook;
+};
+
+QTEST_GUILESS_MAIN(TestBatch)
+#include "tst_batch.moc"

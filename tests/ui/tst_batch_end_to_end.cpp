@@ -1,0 +1,453 @@
+#include "LogbookFixture.h"
+#include "TestSite.h"
+#include "UiTestSupport.h"
+
+#include "logbook/SqliteTables.h"
+#include "paradox/ParadoxContents.h"
+#include "paradox/ParadoxLogbook.h"
+#include "ui/BatchReviewDialog.h"
+#include "ui/BatchTakeOver.h"
+#include "ui/MainWindow.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+#include <QWebEngineView>
+
+#include <memory>
+
+namespace {
+
+const QString Moench = QStringLiteral("SSRA001");
+const QString Talweg = QStringLiteral("SSRA001001");
+const QString Nordkante = QStringLiteral("SSRA001002");
+const QString Ostweg = QStringLiteral("SSRA001003");
+const QString Pfeilerweg = QStringLiteral("SSRA001004");
+const QString Wehlturm = QStringLiteral("SSWE007");
+const QString Suedriss = QStringLiteral("SSWE007004");
+const QString LeererTurm = QStringLiteral("SSRA002");
+const QString Falkenstein = QStringLiteral("SSSC010");
+
+const QString Old = QStringLiteral("01.05.2021 10:00 Anna\r\nalt\r\n");
+const RouteComment OldComment{QStringLiteral("01.05.2021 10:00 Anna"), {QStringLiteral("alt")}};
+const RouteComment Bert{QStringLiteral("02.06.2022 09:05 Bert Groß"), {QStringLiteral("Schöner Riß, Ösen für 5 €.")}};
+const RouteComment Carl{QStringLiteral("03.07.2022 12:00 Carl"), {QStringLiteral("Mit Emoji 🧗 dabei."), QStringLiteral("zweite Zeile")}};
+const QString BertStored = QStringLiteral("02.06.2022 09:05 Bert Groß\r\nSchöner Riß, Ösen für 5 €.\r\n");
+const QString CarlStored = QStringLiteral("03.07.2022 12:00 Carl\r\nMit Emoji ? dabei.\r\nzweite Zeile\r\n");
+
+QString falkensteinKey(int n)
+{
+    return Falkenstein + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+}
+
+QString falkensteinRoute(int n)
+{
+    return QStringLiteral("Weg %1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+// A summit page: a heading and its links.
+QByteArray linkPage(const QString &heading, const QStringList &hrefs)
+{
+    QString body = QStringLiteral("<div>%1</div>\n").arg(heading);
+    for (const QString &href : hrefs)
+        body += QStringLiteral("<div><a href=\"%1\" target=\"_blank\">%1</a></div>\n").arg(href.toHtmlEscaped());
+    return QStringLiteral("<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"utf-8\"><title>%1</title></head>"
+                          "\n<body>\n%2</body></html>\n")
+        .arg(heading, body)
+        .toUtf8();
+}
+
+// What a row of the review shows.
+struct Row
+{
+    QString summit;
+    QString route;
+    QString key;
+    QString outcome;
+    QString newCount;
+    bool ticked;
+};
+
+} // namespace
+
+// "Alle Wege dieser Seite" through the real window, the real browsers and a real logbook, against
+// a site served on 127.0.0.1: a summit page that links 31 pages of every kind. The logbook is an
+// SQLite file; with ZW_TEST_LOGBOOK_STORE=paradox the same rows as Paradox tables, with
+// ZW_TEST_LOGBOOK=postgresql a database on the test server.
+class TestBatchEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void reviewsEveryLinkedPageAndSavesTheTickedRows();
+    void cancelStopsAfterTheCurrentPageAndSavesNothing();
+    void stopsWhenTheSiteAsksForFewerRequests();
+    void asksBeforeVisitingMoreThan200Pages();
+
+private:
+    template<typename Widget = QWidget>
+    Widget *control(const char *name) const
+    {
+        return findControl<Widget>(*m_window, name);
+    }
+    void openInUpperBrowser(const QString &path);
+    // Clicks "Alle Wege dieser Seite" and waits until the visits are over.
+    void runBatch();
+    QMap<QString, Row> rowsByPath() const;
+    // Every route's stored comments, read past the program's logbook.
+    QMap<QString, QString> storedComments() const;
+    std::unique_ptr<Logbook> otherWriter() const;
+
+    TestSite m_site;
+    std::unique_ptr<LogbookFixture> m_logbook;
+    QString m_paradoxFolder;
+    std::unique_ptr<MessageRecorder> m_messages;
+    std::unique_ptr<Program> m_program;
+    MainWindow *m_window = nullptr;
+    QStringList m_allKeys;
+};
+
+void TestBatchEndToEnd::initTestCase()
+{
+    QVERIFY(m_site.start());
+    TestHttpServer &server = m_site.server();
+    const QString foreign = QStringLiteral("http://localhost:%1/wege/fremd").arg(m_site.url(QString()).port());
+
+    auto route = [&](const QString &path, const QString &title, const QString &grade, const QString &place,
+                     const QList<RouteComment> &comments) {
+        m_site.addRoutePage(SitePage{path, title, grade, place, comments});
+        return path;
+    };
+    QStringList links{
+        route("/wege/weg/1", "Talweg", "VIIb", "Mönch, Rathener Gebiet", {OldComment, Bert, Carl}),
+        route("/wege/weg/2", "Nordkante", "V", "Mönch, Rathener Gebiet", {OldComment, Bert}),
+        route("/wege/weg/3", "Suedriss", "VI", "Großer Wehlturm, Kleiner Wehlturm, Wehlener Gebiet", {OldComment, Bert}),
+        route("/wege/weg/4", "Westweg", "IV", "Mönch, Rathener Gebiet", {Bert}),
+        route("/wege/weg/5", "AW", "II", "Leerer Turm, Rathener Gebiet", {Bert}),
+        route("/wege/weg/6", "Talweg", "III", "Nirgendwo, Rathener Gebiet", {Bert}),
+        QStringLiteral("/wege/impressum"),
+        QStringLiteral("/wege/weg/404"),
+        route("/wege/weg/langsam", "Ostweg", "VIIa", "Mönch, Rathener Gebiet", {OldComment, Bert}),
+        route("/wege/weg/pfeiler", "Pfeilerweg", "VIIIa", "Mönch, Rathener Gebiet", {OldComment, Bert, Carl}),
+    };
+    server.setPage(QStringLiteral("/wege/impressum"), linkPage(QStringLiteral("Impressum"), {"/wege/"}));
+    server.setDelay(QStringLiteral("/wege/weg/langsam"), 1500);
+    for (int n = 1; n <= 21; ++n) {
+        const QList<RouteComment> comments = n % 2 == 0 ? QList<RouteComment>{OldComment, Bert} : QList<RouteComment>{OldComment};
+        links << route(QStringLiteral("/wege/weg/falkenstein/%1").arg(n), falkensteinRoute(n), "V",
+                       "Falkenstein, Schrammsteine", comments);
+    }
+    // A link to another site, a page linked twice, and once more with a place on it.
+    links << foreign << "/wege/weg/1" << "/wege/weg/2#kommentare" << "/wege/";
+    server.setPage(QStringLiteral("/wege/fremd"), linkPage(QStringLiteral("Fremd"), {}));
+    server.setPage(QStringLiteral("/wege/gipfel/moench"), linkPage(QStringLiteral("Wege am Mönch"), links));
+    server.setPage(QStringLiteral("/wege/gipfel/voll"),
+                   linkPage(QStringLiteral("Voll"), {"/wege/weg/2", "/wege/weg/voll", "/wege/weg/3"}));
+    server.setStatus(QStringLiteral("/wege/weg/voll"), 429);
+    QStringList many;
+    for (int n = 1; n <= 201; ++n)
+        many << QStringLiteral("/wege/viele/%1").arg(n);
+    server.setPage(QStringLiteral("/wege/gipfel/viele"), linkPage(QStringLiteral("Viele"), many));
+}
+
+void TestBatchEndToEnd::cleanupTestCase()
+{
+    qunsetenv("ZACKENWELT_START_URL");
+}
+
+void TestBatchEndToEnd::init()
+{
+    m_logbook = std::make_unique<LogbookFixture>();
+    m_logbook->addSummit(QStringLiteral("Mönch"), Moench, QStringLiteral("SSRA"));
+    m_logbook->addRoute(Talweg, QStringLiteral("Talweg"), Moench, Old);
+    m_logbook->addRoute(Nordkante, QStringLiteral("Nordkante"), Moench, Old + BertStored);
+    m_logbook->addRoute(Ostweg, QStringLiteral("Ostweg"), Moench, QString());
+    m_logbook->addRoute(Pfeilerweg, QStringLiteral("Pfeilerweg"), Moench, Old);
+    m_logbook->addSummit(QStringLiteral("Kleiner Wehlturm Großer Wehlturm"), Wehlturm, QStringLiteral("SSWE"));
+    m_logbook->addRoute(Suedriss, QStringLiteral("Südriss"), Wehlturm, Old);
+    m_logbook->addSummit(QStringLiteral("Leerer Turm"), LeererTurm, QStringLiteral("SSRA"));
+    m_logbook->addSummit(QStringLiteral("Falkenstein"), Falkenstein, QStringLiteral("SSSC"));
+    for (int n = 1; n <= 21; ++n)
+        m_logbook->addRoute(falkensteinKey(n), falkensteinRoute(n), Falkenstein, Old);
+    m_allKeys = m_logbook->routeKeys();
+
+    std::unique_ptr<Logbook> logbook;
+    if (qEnvironmentVariable("ZW_TEST_LOGBOOK_STORE") == QLatin1String("paradox")) {
+        m_paradoxFolder = m_logbook->dir() + QStringLiteral("/paradox");
+        QVERIFY(QDir().mkpath(m_paradoxFolder));
+        ParadoxContents::write(m_paradoxFolder, SqliteTables::read(m_logbook->path()));
+        logbook = openParadoxLogbook(m_paradoxFolder);
+    } else {
+        logbook = m_logbook->open();
+    }
+    m_messages = std::make_unique<MessageRecorder>();
+    m_program = std::make_unique<Program>(std::move(logbook));
+    m_window = &m_program->window();
+    m_program->buildGradeDialog();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(m_messages->messages.isEmpty());
+    // The tests take the pause between two loads out, except where they look at it.
+    m_program->batchTakeOver().visitor().setDelay(std::chrono::milliseconds(0));
+}
+
+void TestBatchEndToEnd::cleanup()
+{
+    m_program.reset();
+    m_window = nullptr;
+    m_messages.reset();
+    m_logbook.reset();
+    m_paradoxFolder.clear();
+}
+
+void TestBatchEndToEnd::openInUpperBrowser(const QString &path)
+{
+    auto *upper = control<QWebEngineView>("WebBrowser1");
+    QSignalSpy loads(upper, &QWebEngineView::loadFinished);
+    upper->load(m_site.url(path));
+    QVERIFY(loads.wait(30000));
+    QVERIFY(loads.last().at(0).toBool());
+}
+
+void TestBatchEndToEnd::runBatch()
+{
+    QSignalSpy ready(&m_program->batchTakeOver(), &BatchTakeOver::reviewReady);
+    QTest::mouseClick(control("BitBtnAlleWege"), Qt::LeftButton);
+    QVERIFY(ready.wait(180000));
+}
+
+QMap<QString, Row> TestBatchEndToEnd::rowsByPath() const
+{
+    QMap<QString, Row> rows;
+    BatchReviewDialog *review = m_program->batchTakeOver().review();
+    if (!review)
+        return rows;
+    auto *table = findControl<QTableWidget>(*review, "BatchRows");
+    for (int row = 0; row < table->rowCount(); ++row) {
+        auto text = [&](int column) { return table->item(row, column)->text(); };
+        rows.insert(review->pages().at(row).url.path(),
+                    Row{text(BatchReviewDialog::SummitColumn), text(BatchReviewDialog::RouteColumn),
+                        text(BatchReviewDialog::KeyColumn), text(BatchReviewDialog::OutcomeColumn),
+                        text(BatchReviewDialog::NewCountColumn), review->isTicked(row)});
+    }
+    return rows;
+}
+
+std::unique_ptr<Logbook> TestBatchEndToEnd::otherWriter() const
+{
+    if (!m_paradoxFolder.isEmpty())
+        return openParadoxLogbook(m_paradoxFolder);
+    return m_logbook->open();
+}
+
+QMap<QString, QString> TestBatchEndToEnd::storedComments() const
+{
+    QMap<QString, QString> comments;
+    const std::unique_ptr<Logbook> reader = otherWriter();
+    for (const QString &key : m_allKeys)
+        comments.insert(key, reader->storedComments(key).value_or(QStringLiteral("<kein Weg>")));
+    return comments;
+}
+
+void TestBatchEndToEnd::reviewsEveryLinkedPageAndSavesTheTickedRows()
+{
+    openInUpperBrowser(QStringLiteral("/wege/gipfel/moench"));
+    const QMap<QString, QString> before = storedComments();
+    const int requestsBefore = int(m_site.server().requestedPaths().size());
+
+    QStringList progressTexts;
+    connect(&m_program->batchTakeOver().visitor(), &BatchVisitor::pageStarted, this, [&] {
+        progressTexts << m_program->batchTakeOver().progress()->labelText();
+    });
+    runBatch();
+
+    // Each linked page of the site once, one after the other; the other site never. (The browser
+    // asks for the site's icon on its own.)
+    QStringList requested = m_site.server().requestedPaths().mid(requestsBefore);
+    requested.removeAll(QStringLiteral("/favicon.ico"));
+    QCOMPARE(requested.size(), 32);
+    QCOMPARE(QSet<QString>(requested.begin(), requested.end()).size(), 32);
+    QVERIFY(!requested.contains(QStringLiteral("/wege/fremd")));
+    QCOMPARE(progressTexts.size(), 32);
+    QCOMPARE(progressTexts.first(), QStringLiteral("1 von 32 Seiten\n") + m_site.url("/wege/weg/1").toDisplayString());
+    QCOMPARE(progressTexts.last(), QStringLiteral("32 von 32 Seiten\n") + m_site.url("/wege/").toDisplayString());
+    QVERIFY(m_program->batchTakeOver().progress()->isHidden());
+    QVERIFY(m_messages->messages.isEmpty());
+    // Nothing is written before "Ausgewählte speichern".
+    QCOMPARE(storedComments(), before);
+
+    const QMap<QString, Row> rows = rowsByPath();
+    QCOMPARE(rows.size(), 32);
+    auto check = [&](const char *path, const Row &expected) {
+        const Row row = rows.value(QLatin1String(path));
+        QCOMPARE(row.summit, expected.summit);
+        QCOMPARE(row.route, expected.route);
+        QCOMPARE(row.key, expected.key);
+        QCOMPARE(row.outcome, expected.outcome);
+        QCOMPARE(row.newCount, expected.newCount);
+        QCOMPARE(row.ticked, expected.ticked);
+    };
+    const QString moench = QStringLiteral("Mönch");
+    check("/wege/weg/1", {moench, "Talweg", Talweg, "2 neue Einträge", "2", true});
+    check("/wege/weg/2", {moench, "Nordkante", Nordkante, "bekannt, nichts Neues", "", false});
+    check("/wege/weg/3", {"Kleiner Wehlturm Großer Wehlturm", "Südriss", Suedriss, "1 neue Einträge", "1", true});
+    check("/wege/weg/4", {moench, "Westweg", "", "mehrere Kandidaten: selbst zuordnen", "", false});
+    check("/wege/weg/5", {"Leerer Turm", "Alter Weg", "", "Weg nicht im Steigheft (neuer Weg)", "", false});
+    check("/wege/weg/6", {"Nirgendwo", "Talweg", "", "Gipfel nicht im Steigheft", "", false});
+    check("/wege/impressum", {m_site.url("/wege/impressum").toDisplayString(), "", "", "keine Wegseite", "", false});
+    check("/wege/weg/404", {m_site.url("/wege/weg/404").toDisplayString(), "", "", "nicht geladen: HTTP 404", "", false});
+    check("/wege/weg/langsam", {moench, "Ostweg", Ostweg, "2 neue Einträge", "2", true});
+    check("/wege/weg/pfeiler", {moench, "Pfeilerweg", Pfeilerweg, "2 neue Einträge", "2", true});
+    check("/wege/", {m_site.url("/wege/").toDisplayString(), "", "", "keine Wegseite", "", false});
+    for (int n = 1; n <= 21; ++n) {
+        const Row row = rows.value(QStringLiteral("/wege/weg/falkenstein/%1").arg(n));
+        QCOMPARE(row.key, falkensteinKey(n));
+        QCOMPARE(row.ticked, n % 2 == 0);
+    }
+
+    // Selecting a row shows its new comments.
+    BatchReviewDialog *review = m_program->batchTakeOver().review();
+    auto *table = findControl<QTableWidget>(*review, "BatchRows");
+    QCOMPARE(review->pages().first().url.path(), QStringLiteral("/wege/weg/1"));
+    table->selectRow(0);
+    QCOMPARE(findControl<QPlainTextEdit>(*review, "BatchNewComments")->toPlainText(),
+             QStringLiteral("02.06.2022 09:05 Bert Groß\nSchöner Riß, Ösen für 5 €.\n03.07.2022 12:00 Carl\n"
+                            "Mit Emoji ? dabei.\nzweite Zeile"));
+
+    // Meanwhile another program stores Bert's comment on the Pfeilerweg (the row is stale), and a
+    // comment with a stamp that is no date on "Weg 02" (that row fails; the others go on).
+    const std::unique_ptr<Logbook> other = otherWriter();
+    QVERIFY(other->appendComments(Pfeilerweg, [](const QString &) { return BertStored; }));
+    QVERIFY(other->appendComments(falkensteinKey(2), [](const QString &) { return QStringLiteral("31.02.2022 10:00 X\r\n"); }));
+    // One ticked row is unticked by the user.
+    for (int row = 0; row < review->pages().size(); ++row) {
+        if (review->pages().at(row).reg == falkensteinKey(20))
+            review->setTicked(row, false);
+    }
+
+    m_messages->messages.clear();
+    QTest::mouseClick(findControl<QPushButton>(*review, "BatchSave"), Qt::LeftButton);
+    QCOMPARE(m_messages->texts(),
+             QStringList{shown(QStringLiteral("Gespeichert: 12 Wege\rNichts Neues: 0 Wege\rFehlgeschlagen: 1 Weg\r"
+                                              "Falkenstein, Weg 02 (SSSC010002): Der Vergleich mit dem Steigheft ist "
+                                              "fehlgeschlagen; es wurde nichts gespeichert"))});
+
+    QMap<QString, QString> expected = before;
+    expected[Talweg] = Old + BertStored + CarlStored;
+    expected[Suedriss] = Old + BertStored;
+    expected[Ostweg] = Old + BertStored;
+    expected[Pfeilerweg] = Old + BertStored + CarlStored;
+    expected[falkensteinKey(2)] = Old + QStringLiteral("31.02.2022 10:00 X\r\n");
+    for (int n = 4; n <= 18; n += 2)
+        expected[falkensteinKey(n)] = Old + BertStored;
+    QCOMPARE(storedComments(), expected);
+    QCOMPARE(rowsByPath().value("/wege/weg/pfeiler").outcome,
+             QStringLiteral("Steigheft inzwischen geändert (letzte Eintragung von 02.06.2022 09:05); 1 neuere Einträge "
+                            "gespeichert"));
+    QVERIFY(!rowsByPath().value("/wege/weg/pfeiler").ticked);
+    QVERIFY(rowsByPath().value("/wege/weg/falkenstein/2").ticked);
+
+    // A second save stores nothing twice.
+    m_messages->messages.clear();
+    QTest::mouseClick(findControl<QPushButton>(*review, "BatchSave"), Qt::LeftButton);
+    QCOMPARE(storedComments(), expected);
+
+    // A row that needs a decision opens in the lower browser for the single take-over.
+    auto *lower = control<QWebEngineView>("WebBrowser2");
+    QSignalSpy lowerLoads(lower, &QWebEngineView::loadFinished);
+    for (int row = 0; row < review->pages().size(); ++row) {
+        if (review->pages().at(row).url.path() == QLatin1String("/wege/weg/4"))
+            emit table->cellDoubleClicked(row, BatchReviewDialog::OutcomeColumn);
+    }
+    QVERIFY(lowerLoads.wait(30000));
+    QCOMPARE(lower->url(), m_site.url("/wege/weg/4"));
+}
+
+void TestBatchEndToEnd::cancelStopsAfterTheCurrentPageAndSavesNothing()
+{
+    openInUpperBrowser(QStringLiteral("/wege/gipfel/moench"));
+    const QMap<QString, QString> before = storedComments();
+    BatchTakeOver &batch = m_program->batchTakeOver();
+    batch.visitor().setDelay(std::chrono::milliseconds(300));
+
+    QList<qint64> loadStarts;
+    QElapsedTimer clock;
+    clock.start();
+    connect(&batch.visitor(), &BatchVisitor::pageStarted, this, [&](int number) {
+        loadStarts << clock.elapsed();
+        if (number == 3) {
+            auto *cancel = batch.progress()->findChild<QPushButton *>();
+            QVERIFY(cancel);
+            QCOMPARE(cancel->text(), QStringLiteral("Abbrechen"));
+            cancel->click();
+        }
+    });
+    runBatch();
+
+    QCOMPARE(batch.visitor().pages().size(), 3);
+    QCOMPARE(rowsByPath().size(), 3);
+    QCOMPARE(storedComments(), before);
+    // At least the pause between two loads: the end of one load to the start of the next.
+    for (int i = 1; i < loadStarts.size(); ++i)
+        QVERIFY2(loadStarts.at(i) - loadStarts.at(i - 1) >= 300, qPrintable(QString::number(loadStarts.at(i) - loadStarts.at(i - 1))));
+
+    // The window goes on: a new run starts and completes.
+    batch.review()->close();
+    batch.visitor().setDelay(std::chrono::milliseconds(0));
+    openInUpperBrowser(QStringLiteral("/wege/gipfel/voll"));
+    m_site.server().setStatus(QStringLiteral("/wege/weg/voll"), 200);
+    runBatch();
+    m_site.server().setStatus(QStringLiteral("/wege/weg/voll"), 429);
+    QCOMPARE(rowsByPath().size(), 3);
+    QCOMPARE(storedComments(), before);
+}
+
+void TestBatchEndToEnd::stopsWhenTheSiteAsksForFewerRequests()
+{
+    openInUpperBrowser(QStringLiteral("/wege/gipfel/voll"));
+    const int requestsBefore = int(m_site.server().requestedPaths().size());
+    runBatch();
+
+    QCOMPARE(m_site.server().requestedPaths().mid(requestsBefore), (QStringList{"/wege/weg/2", "/wege/weg/voll"}));
+    QCOMPARE(m_messages->messages.size(), 1);
+    QCOMPARE(m_messages->messages.first().text,
+             shown(QStringLiteral("Die Website hat mit HTTP 429 geantwortet (zu viele Anfragen oder überlastet); der "
+                                  "Besuch der Seiten wurde beendet.\rBitte später noch einmal versuchen.")));
+    QCOMPARE(rowsByPath().value("/wege/weg/voll").outcome, QStringLiteral("nicht geladen: HTTP 429"));
+    QCOMPARE(rowsByPath().size(), 2);
+}
+
+void TestBatchEndToEnd::asksBeforeVisitingMoreThan200Pages()
+{
+    openInUpperBrowser(QStringLiteral("/wege/gipfel/viele"));
+    const int requestsBefore = int(m_site.server().requestedPaths().size());
+    QStringList questions;
+    MessageBoxes::setTestHook([&](QMessageBox &box) {
+        questions << box.text();
+        for (QAbstractButton *button : box.buttons()) {
+            if (button->text() == QLatin1String("Nein"))
+                button->click();
+        }
+    });
+    QTest::mouseClick(control("BitBtnAlleWege"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(questions.size(), 1, 30000);
+    m_messages.reset();
+    m_messages = std::make_unique<MessageRecorder>();
+    QVERIFY(questions.first().startsWith(QStringLiteral("Die Seite verweist auf 201 Seiten dieser Website.")));
+    QVERIFY(!m_program->batchTakeOver().visitor().isRunning());
+    QTest::qWait(200);
+    QCOMPARE(m_site.server().requestedPaths().size(), requestsBefore);
+}
+
+ZW_UI_TEST_MAIN(TestBatchEndToEnd)
+#include "tst_batch_end_to_end.moc"

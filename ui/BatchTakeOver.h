@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ui/BatchVisitor.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+
+class BatchReviewDialog;
+class ImportDisplays;
+class Logbook;
+class QProgressDialog;
+class QWebEnginePage;
+class QWidget;
+
+// "Alle Wege dieser Seite": takes the links of the page in the upper browser that lead to pages
+// of the same site, visits them (BatchVisitor) while a progress dialog shows "k von n Seiten" and
+// the current page, and then opens the review (BatchReviewDialog). More than MaximumWithoutAsking
+// links are visited only after the user has agreed. "Abbrechen" ends the visits after the current
+// page; the review then lists the pages visited so far. Nothing is saved before the review's
+// "Ausgewählte speichern".
+class BatchTakeOver : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int MaximumWithoutAsking = 200;
+
+    // `upperPage` is the upper browser's page; its profile is the one the visits use. Failures in
+    // its handlers go to the window's failure wrapper (runGuarded on `reports`).
+    BatchTakeOver(QWebEnginePage &upperPage, Logbook &logbook, QWidget &window, ImportDisplays &reports);
+    ~BatchTakeOver() override;
+
+    // The control's click. Failures are thrown to the caller's failure wrapper.
+    void start();
+
+    // For tests and the benchmark: the pause between two page loads (one second by default).
+    BatchVisitor &visitor() { return m_visitor; }
+    QProgressDialog *progress() const;
+    BatchReviewDialog *review() const;
+
+signals:
+    // The user asked for a page in the lower browser (a double click in the review).
+    void openRequested(const QUrl &url);
+    // The review is open (or the run ended without pages).
+    void reviewReady();
+
+private:
+    void visitLinks(const QUrl &page, const QStringList &hrefs);
+    void showProgress(int number, int count, const QUrl &url);
+    void visitsFinished(BatchVisitor::Ending ending, const QString &message);
+
+    QWebEnginePage &m_upperPage;
+    Logbook &m_logbook;
+    QWidget &m_window;
+    ImportDisplays &m_reports;
+    BatchVisitor m_visitor;
+    QPointer<QProgressDialog> m_progress;
+    QPointer<BatchReviewDialog> m_review;
+    bool m_readingLinks = false;
+};
