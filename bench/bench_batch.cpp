@@ -11,7 +11,7 @@
 #include "ui/TestSite.h"
 
 #include "import/BatchPage.h"
-#include "logbook/SqliteLogbook.h"
+#include "sqlite/SqliteLogbook.h"
 #include "ui/BatchReviewDialog.h"
 #include "ui/BatchVisitor.h"
 
