@@ -1,10 +1,12 @@
 #include "app/ProgramStart.h"
 
-#include "app/FirstStartHint.h"
+#include "app/CurrentLogbook.h"
+#include "app/LogbookSetupFlow.h"
 #include "import/FailureGuard.h"
 #include "logbook/EngineConfig.h"
 #include "logbook/OpenLogbook.h"
 #include "ui/ExitAfterShow.h"
+#include "ui/LogbookStatusLine.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PageTextReader.h"
 #include "ui/TForm1.h"
@@ -39,7 +41,7 @@ void nameApplication()
 }
 
 Program::Program(std::unique_ptr<Logbook> logbook)
-    : m_logbook(std::move(logbook))
+    : m_logbook(std::make_unique<CurrentLogbook>(std::move(logbook)))
     , m_window(std::make_unique<TForm1>())
     , m_lowerBrowserText(std::make_unique<PageTextReader>(m_window->lowerBrowser(), QStringLiteral("unteren Browser")))
     , m_workflow(std::make_unique<ImportWorkflow>(m_window->displays(), *m_lowerBrowserText, *m_logbook))
@@ -47,6 +49,10 @@ Program::Program(std::unique_ptr<Logbook> logbook)
     // Opening the routes: the comments of no route, which every store answers through the routes'
     // key at once (the routes of an empty summit key would read every route on Paradox tables).
     m_window->bindWorkflow(*m_workflow, [this] { m_logbook->storedComments(QString()); });
+    m_window->logbookLine().showLocation(m_logbook->location());
+    QObject::connect(&m_window->logbookLine(), &LogbookStatusLine::switchRequested, m_window.get(), [this] {
+        runGuarded(m_window->displays(), [this] { switchLogbook(); });
+    });
 }
 
 Program::~Program() = default;
@@ -57,18 +63,52 @@ void Program::buildGradeDialog()
     m_window->setGradeInput(*m_gradeDialog);
 }
 
+Logbook &Program::logbook()
+{
+    return *m_logbook;
+}
+
+void Program::switchLogbook()
+{
+    if (m_gradeDialog && m_gradeDialog->isVisible())
+        throw Failure(QStringLiteral("Bitte erst den Dialog für die Grade schließen, dann das Logbuch wechseln"));
+    std::optional<OpenedLogbook> opened = setUpLogbook(LogbookAlias, m_window.get());
+    if (opened)
+        replaceLogbook(std::move(*opened));
+}
+
+void Program::replaceLogbook(OpenedLogbook opened)
+{
+    auto gradeDialog = std::make_unique<TOKRightDlgGRD>(opened.grades, m_window.get());
+    m_workflow->ResetImport();
+    // A start on a logbook that could not be opened left the area names unfilled.
+    m_workflow->fillAreaNames();
+    m_logbook->replace(std::move(opened.logbook));
+    m_window->setGradeInput(*gradeDialog);
+    m_gradeDialog = std::move(gradeDialog);
+    m_window->logbookLine().showLocation(m_logbook->location());
+}
+
 int runProgram()
 {
     std::unique_ptr<Logbook> logbook;
+    QString aliasMissing;
     try {
         logbook = openLogbook(LogbookAlias);
-    } catch (const EngineConfig::AliasNotDefined &) {
-        // Most likely the first start, from the menu: the message says what to do.
-        logbook = std::make_unique<UnavailableLogbook>(
-            firstStartHint(LogbookAlias, EngineConfig::configFilePath(), demoLogbookPath()));
+    } catch (const EngineConfig::AliasNotDefined &missing) {
+        aliasMissing = missing.message();
     } catch (const Failure &failure) {
         // Reported by the window's start, as a routes table that cannot be opened.
         logbook = std::make_unique<UnavailableLogbook>(failure.message());
+    }
+    if (!aliasMissing.isEmpty()) {
+        // Most likely the first start, from the menu: the logbook is set up here, or the run ends.
+        std::optional<OpenedLogbook> opened = setUpAtFirstStart(LogbookAlias);
+        if (!opened) {
+            reportApplicationError(aliasMissing);
+            return 1;
+        }
+        logbook = std::move(opened->logbook);
     }
     Program program(std::move(logbook));
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes docs/screenshot.png: the program's own window, under a virtual X display, on a demo
 # logbook and the demo site (served on 127.0.0.1), after the take-over of a route page with a new
-# comment. Nothing of the user's configuration is touched.
+# comment; and docs/setup-dialog.png, the set-up dialog of the first start. Nothing of the user's
+# configuration is touched.
 #   SCREENSHOT_BUILD_DIR   build directory (default: build)
 #   SCREENSHOT_PAGE        route page of demo-site/wege/ to take over (default: weg/1.html)
 set -euo pipefail
@@ -47,3 +48,7 @@ mkdir -p docs
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$build_dir/make_screenshot" "http://127.0.0.1:$port/wege/$page" docs/screenshot.png
 echo "docs/screenshot.png written"
+# The dialog names where the demo logbook would go; the picture shows a user's home, not $work.
+XDG_DATA_HOME=/home/anna/.local/share xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$build_dir/make_screenshot" --setup-dialog /home/anna/Steigheft/logbuch.sqlite docs/setup-dialog.png
+echo "docs/setup-dialog.png written"

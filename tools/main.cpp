@@ -7,6 +7,7 @@
 #include "logbook/EngineConfig.h"
 #include "logbook/Failure.h"
 #include "logbook/LogbookSchema.h"
+#include "logbook/LogbookSetup.h"
 #include "logbook/PostgresSchema.h"
 #include "logbook/ServerLocation.h"
 #include "logbook/SqliteTables.h"
@@ -124,23 +125,21 @@ int registerAlias(const QStringList &arguments)
     if (arguments.size() != 2)
         return usage(QStringLiteral("register braucht einen Alias und eine Datei."));
     const QString alias = arguments[0];
-    if (ServerLocation::isServerLocation(arguments[1])) {
-        EngineConfig::Alias server = ServerLocation::parse(arguments[1]);
-        server.name = alias;
-        EngineConfig::registerServerAlias(server);
+    const LogbookSetup::Choice choice = LogbookSetup::choiceFor(arguments[1]);
+    if (choice.kind == LogbookSetup::StoreKind::Server) {
+        LogbookSetup::registerAlias(alias, choice);
         out() << QStringLiteral("Alias %1 zeigt jetzt auf die Datenbank %2 auf %3 (Konfiguration: %4).\n")
-                     .arg(alias, server.dbname, serverName(server), EngineConfig::configFilePath());
+                     .arg(alias, choice.server.dbname, serverName(choice.server), EngineConfig::configFilePath());
         return EXIT_SUCCESS;
     }
-    const QFileInfo file(arguments[1]);
-    if (!file.isFile() && !file.isDir()) {
-        err() << QStringLiteral("Logbuch-Datei %1 existiert nicht.\n").arg(file.absoluteFilePath());
+    if (!QFileInfo(choice.path).isFile() && !QFileInfo(choice.path).isDir()) {
+        err() << QStringLiteral("Logbuch-Datei %1 existiert nicht.\n").arg(choice.path);
         return ExitFailure;
     }
     // A folder holds the Paradox tables of the logbook program, a file is an SQLite logbook.
-    EngineConfig::registerAlias(alias, file.isDir() ? QStringLiteral("paradox") : QStringLiteral("sqlite"), file.absoluteFilePath());
+    LogbookSetup::registerAlias(alias, choice);
     out() << QStringLiteral("Alias %1 zeigt jetzt auf %2 (Konfiguration: %3).\n")
-                 .arg(alias, file.absoluteFilePath(), EngineConfig::configFilePath());
+                 .arg(alias, choice.path, EngineConfig::configFilePath());
     return EXIT_SUCCESS;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 class BrowserSplitter;
+class LogbookStatusLine;
 class MainWindowDisplays;
 class QCheckBox;
 class QFrame;
@@ -37,6 +38,9 @@ public:
     // opens the routes is `openRoutes` (a failure there is reported; the window comes up anyway).
     void bindWorkflow(ImportWorkflow &workflow, const std::function<void()> &openRoutes);
     ImportWorkflow &workflow() { return *m_workflow; }
+
+    // The line under the import strip that names the logbook and offers to switch it.
+    LogbookStatusLine &logbookLine() { return *m_logbookLine; }
 
     // The missing-grade dialog, built after the window; the save of a new route shows it.
     void setGradeInput(GradeInput &grades) { m_gradeInput = &grades; }
@@ -76,6 +80,8 @@ private:
     QLabel *Label2 = nullptr;
     QCheckBox *CheckBox1 = nullptr;
     QToolButton *SpeedButton2 = nullptr;
+
+    LogbookStatusLine *m_logbookLine = nullptr;
 
     std::unique_ptr<MainWindowDisplays> m_displays;
     ImportWorkflow *m_workflow = nullptr;
