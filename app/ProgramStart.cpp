@@ -5,12 +5,12 @@
 #include "import/FailureGuard.h"
 #include "logbook/EngineConfig.h"
 #include "logbook/OpenLogbook.h"
-#include "ui/ExitAfterShow.h"
+#include "app/StartupMeasurement.h"
+#include "ui/GradeDialog.h"
 #include "ui/LogbookStatusLine.h"
+#include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PageTextReader.h"
-#include "ui/TForm1.h"
-#include "ui/TOKRightDlgGRD.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -42,7 +42,7 @@ void nameApplication()
 
 Program::Program(std::unique_ptr<Logbook> logbook)
     : m_logbook(std::make_unique<CurrentLogbook>(std::move(logbook)))
-    , m_window(std::make_unique<TForm1>())
+    , m_window(std::make_unique<MainWindow>())
     , m_lowerBrowserText(std::make_unique<PageTextReader>(m_window->lowerBrowser(), QStringLiteral("unteren Browser")))
     , m_workflow(std::make_unique<ImportWorkflow>(m_window->displays(), *m_lowerBrowserText, *m_logbook))
 {
@@ -59,7 +59,7 @@ Program::~Program() = default;
 
 void Program::buildGradeDialog()
 {
-    m_gradeDialog = std::make_unique<TOKRightDlgGRD>(m_logbook->grades(), m_window.get());
+    m_gradeDialog = std::make_unique<GradeDialog>(m_logbook->grades(), m_window.get());
     m_window->setGradeInput(*m_gradeDialog);
 }
 
@@ -79,7 +79,7 @@ void Program::switchLogbook()
 
 void Program::replaceLogbook(OpenedLogbook opened)
 {
-    auto gradeDialog = std::make_unique<TOKRightDlgGRD>(opened.grades, m_window.get());
+    auto gradeDialog = std::make_unique<GradeDialog>(opened.grades, m_window.get());
     m_workflow->ResetImport();
     // A start on a logbook that could not be opened left the area names unfilled.
     m_workflow->fillAreaNames();
@@ -123,10 +123,10 @@ int runProgram()
         return 1;
     }
 
-    TForm1 &Form1 = program.window();
+    MainWindow &Form1 = program.window();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         Form1.move(screen->availableGeometry().center() - Form1.rect().center());
-    ExitAfterShow::installIfRequested(Form1, [&program] {
+    StartupMeasurement::installIfRequested(Form1, [&program] {
         runGuarded(program.window().displays(), [&program] { program.workflow().BitBtn1Click(); });
     });
     Form1.show();

@@ -7,8 +7,8 @@
 #include <memory>
 
 class CurrentLogbook;
-class TForm1;
-class TOKRightDlgGRD;
+class GradeDialog;
+class MainWindow;
 class PageTextReader;
 
 // Names the application; called right after the application object is made.
@@ -37,16 +37,16 @@ public:
     void replaceLogbook(OpenedLogbook opened);
 
     Logbook &logbook();
-    TForm1 &window() { return *m_window; }
+    MainWindow &window() { return *m_window; }
     ImportWorkflow &workflow() { return *m_workflow; }
-    TOKRightDlgGRD *gradeDialog() { return m_gradeDialog.get(); }
+    GradeDialog *gradeDialog() { return m_gradeDialog.get(); }
 
 private:
     std::unique_ptr<CurrentLogbook> m_logbook;
-    std::unique_ptr<TForm1> m_window;
+    std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<PageTextReader> m_lowerBrowserText;
     std::unique_ptr<ImportWorkflow> m_workflow;
-    std::unique_ptr<TOKRightDlgGRD> m_gradeDialog;
+    std::unique_ptr<GradeDialog> m_gradeDialog;
 };
 
 // The program's start-up, event loop and shutdown. Without the alias the user is offered the

@@ -1,7 +1,7 @@
 // The floor of the start-up measurement: a bare window with two empty web views one above the
 // other, made the way the program makes its window, reporting through the same hook.
 
-#include "ui/ExitAfterShow.h"
+#include "app/StartupMeasurement.h"
 
 #include <QApplication>
 #include <QSplitter>
@@ -26,7 +26,7 @@ int main(int argc, char *argv[])
     splitter->addWidget(lower);
     layout->addWidget(splitter);
 
-    ExitAfterShow::installIfRequested(window);
+    StartupMeasurement::installIfRequested(window);
     window.show();
     return QApplication::exec();
 }

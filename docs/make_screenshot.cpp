@@ -12,8 +12,8 @@
 #include "logbook/Failure.h"
 #include "logbook/OpenLogbook.h"
 #include "ui/LogbookSetupDialog.h"
+#include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
-#include "ui/TForm1.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -96,7 +96,7 @@ int main(int argc, char *argv[])
     } catch (const Failure &failure) {
         return fail(qPrintable(failure.message()));
     }
-    TForm1 &window = program->window();
+    MainWindow &window = program->window();
     window.resize(1200, 860);
     window.show();
 

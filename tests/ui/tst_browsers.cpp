@@ -3,8 +3,8 @@
 #include "UiTestSupport.h"
 
 #include "import/Windows1252.h"
+#include "ui/MainWindow.h"
 #include "ui/PageTextReader.h"
-#include "ui/TForm1.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -68,7 +68,7 @@ private:
     std::unique_ptr<LogbookFixture> m_logbook;
     std::unique_ptr<MessageRecorder> m_messages;
     std::unique_ptr<Program> m_program;
-    TForm1 *m_window = nullptr;
+    MainWindow *m_window = nullptr;
 };
 
 void TestBrowsers::initTestCase()

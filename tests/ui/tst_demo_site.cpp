@@ -4,7 +4,7 @@
 #include "logbook/EngineConfig.h"
 #include "logbook/LogbookSchema.h"
 #include "logbook/SqliteLogbook.h"
-#include "ui/TForm1.h"
+#include "ui/MainWindow.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -41,7 +41,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<MessageRecorder> m_messages;
     std::unique_ptr<Program> m_program;
-    TForm1 *m_window = nullptr;
+    MainWindow *m_window = nullptr;
 };
 
 void TestDemoSite::initTestCase()

@@ -5,9 +5,9 @@
 #include "logbook/SqliteTables.h"
 #include "paradox/ParadoxContents.h"
 #include "paradox/ParadoxLogbook.h"
+#include "ui/GradeDialog.h"
 #include "ui/LogbookSetupDialog.h"
-#include "ui/TForm1.h"
-#include "ui/TOKRightDlgGRD.h"
+#include "ui/MainWindow.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -67,7 +67,7 @@ private:
     QString m_paradoxFolder; // empty: the import runs on the SQLite file
     std::unique_ptr<MessageRecorder> m_messages;
     std::unique_ptr<Program> m_program;
-    TForm1 *m_window = nullptr;
+    MainWindow *m_window = nullptr;
 };
 
 void TestEndToEnd::initTestCase()
@@ -111,7 +111,7 @@ void TestEndToEnd::initTestCase()
 
 void TestEndToEnd::cleanupTestCase()
 {
-    TOKRightDlgGRD::setTestAnswer({});
+    GradeDialog::setTestAnswer({});
     m_program.reset();
     m_window = nullptr;
     m_messages.reset();
@@ -215,7 +215,7 @@ void TestEndToEnd::storesAPageThatMatchesNoRouteAsANewRoute()
 
     // The dialog is closed with "Abbrechen" after choosing: the route is stored all the same.
     int showings = 0;
-    TOKRightDlgGRD::setTestAnswer([&](TOKRightDlgGRD &dialog) {
+    GradeDialog::setTestAnswer([&](GradeDialog &dialog) {
         ++showings;
         QCOMPARE(control<QLabel>("LabelREG")->text(), WehlturmKey + "005");
         auto *grade = dialog.findChild<QComboBox *>(QStringLiteral("Box_NeuerWeg_GRD"));
@@ -225,7 +225,7 @@ void TestEndToEnd::storesAPageThatMatchesNoRouteAsANewRoute()
     });
     m_messages->messages.clear();
     QTest::mouseClick(control("SpeedButton2"), Qt::LeftButton);
-    TOKRightDlgGRD::setTestAnswer({});
+    GradeDialog::setTestAnswer({});
 
     QCOMPARE(showings, 1);
     QVERIFY(m_messages->messages.isEmpty());

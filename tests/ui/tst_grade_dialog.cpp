@@ -1,6 +1,6 @@
 #include "UiTestSupport.h"
 
-#include "ui/TOKRightDlgGRD.h"
+#include "ui/GradeDialog.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -9,7 +9,7 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(std::function<void(TOKRightDlgGRD &)>)
+Q_DECLARE_METATYPE(std::function<void(GradeDialog &)>)
 
 class TestGradeDialog : public QObject
 {
@@ -36,18 +36,18 @@ private:
         return findControl<Widget>(*m_dialog, name);
     }
 
-    std::unique_ptr<TOKRightDlgGRD> m_dialog;
+    std::unique_ptr<GradeDialog> m_dialog;
 };
 
 void TestGradeDialog::init()
 {
     // A grade list out of the usual order shows that the boxes keep the list's order.
-    m_dialog = std::make_unique<TOKRightDlgGRD>(QStringList{"VIIc", "I", "VIIa", "Xa"});
+    m_dialog = std::make_unique<GradeDialog>(QStringList{"VIIc", "I", "VIIa", "Xa"});
 }
 
 void TestGradeDialog::cleanup()
 {
-    TOKRightDlgGRD::setTestAnswer({});
+    GradeDialog::setTestAnswer({});
     m_dialog.reset();
 }
 
@@ -163,26 +163,26 @@ void TestGradeDialog::jumpGradeTakesAnItemOrTypedText()
 
 void TestGradeDialog::eitherWayOfClosingKeepsTheInputs_data()
 {
-    using Close = std::function<void(TOKRightDlgGRD &)>;
+    using Close = std::function<void(GradeDialog &)>;
     QTest::addColumn<Close>("close");
-    QTest::newRow("OK") << Close([](TOKRightDlgGRD &dialog) {
+    QTest::newRow("OK") << Close([](GradeDialog &dialog) {
         QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("OKBtn")), Qt::LeftButton);
     });
-    QTest::newRow("Enter") << Close([](TOKRightDlgGRD &dialog) { QTest::keyClick(&dialog, Qt::Key_Return); });
-    QTest::newRow("Abbrechen") << Close([](TOKRightDlgGRD &dialog) {
+    QTest::newRow("Enter") << Close([](GradeDialog &dialog) { QTest::keyClick(&dialog, Qt::Key_Return); });
+    QTest::newRow("Abbrechen") << Close([](GradeDialog &dialog) {
         QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("CancelBtn")), Qt::LeftButton);
     });
-    QTest::newRow("Escape") << Close([](TOKRightDlgGRD &dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
-    QTest::newRow("close box") << Close([](TOKRightDlgGRD &dialog) { dialog.close(); });
+    QTest::newRow("Escape") << Close([](GradeDialog &dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
+    QTest::newRow("close box") << Close([](GradeDialog &dialog) { dialog.close(); });
 }
 
 void TestGradeDialog::eitherWayOfClosingKeepsTheInputs()
 {
-    using Close = std::function<void(TOKRightDlgGRD &)>;
+    using Close = std::function<void(GradeDialog &)>;
     QFETCH(Close, close);
     QWidget *focusOnOpening = nullptr;
     bool wasModal = false;
-    TOKRightDlgGRD::setTestAnswer([&](TOKRightDlgGRD &dialog) {
+    GradeDialog::setTestAnswer([&](GradeDialog &dialog) {
         focusOnOpening = dialog.focusWidget();
         wasModal = dialog.isVisible() && dialog.isModal();
         dialog.findChild<QComboBox *>(QStringLiteral("Box_NeuerWeg_GRD"))->setCurrentIndex(1);

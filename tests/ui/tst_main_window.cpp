@@ -5,7 +5,7 @@
 #include "import/MemoText.h"
 #include "logbook/EngineConfig.h"
 #include "ui/LogbookStatusLine.h"
-#include "ui/TForm1.h"
+#include "ui/MainWindow.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -91,7 +91,7 @@ private:
     std::unique_ptr<LogbookFixture> m_logbook;
     std::unique_ptr<MessageRecorder> m_messages;
     std::unique_ptr<Program> m_program;
-    TForm1 *m_window = nullptr;
+    MainWindow *m_window = nullptr;
 };
 
 void TestMainWindow::init()

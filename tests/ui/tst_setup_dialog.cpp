@@ -6,7 +6,7 @@
 #include "logbook/SqliteTables.h"
 #include "paradox/ParadoxContents.h"
 #include "ui/LogbookSetupDialog.h"
-#include "ui/TForm1.h"
+#include "ui/MainWindow.h"
 
 #include <QDir>
 #include <QEvent>
@@ -77,7 +77,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        auto *window = qobject_cast<TForm1 *>(watched);
+        auto *window = qobject_cast<MainWindow *>(watched);
         if (event->type() != QEvent::Show || !window)
             return false;
         ++shown;

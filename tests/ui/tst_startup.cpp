@@ -1,7 +1,7 @@
 #include "LogbookFixture.h"
 #include "UiTestSupport.h"
 
-#include "ui/TForm1.h"
+#include "ui/MainWindow.h"
 
 #include <QEvent>
 #include <QFile>
@@ -24,7 +24,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && qobject_cast<TForm1 *>(watched))
+        if (event->type() == QEvent::Show && qobject_cast<MainWindow *>(watched))
             ++shown;
         return false;
     }

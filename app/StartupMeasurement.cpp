@@ -1,4 +1,4 @@
-#include "ui/ExitAfterShow.h"
+#include "app/StartupMeasurement.h"
 
 #include "ui/MessageBoxes.h"
 
@@ -12,7 +12,7 @@
 
 #include <cstdio>
 
-namespace ExitAfterShow {
+namespace StartupMeasurement {
 
 namespace {
 
@@ -93,4 +93,4 @@ void installIfRequested(QWidget &window, std::function<void()> takeOver)
     new FirstPaint(window, std::move(takeOver));
 }
 
-} // namespace ExitAfterShow
+} // namespace StartupMeasurement

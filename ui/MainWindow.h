@@ -23,13 +23,13 @@ class RouteCheckList;
 // The main window: two browsers one above the other, and below them the import controls. Every
 // control's objectName is its member name. The window opens no logbook: app/ builds the workflow
 // on the window's displays and binds it here.
-class TForm1 : public QWidget
+class MainWindow : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget *parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     ImportDisplays &displays();
     QWebEngineView &lowerBrowser() { return *WebBrowser2; }

@@ -14,12 +14,12 @@ class QPushButton;
 
 // The missing-grade dialog: the grades of a new route, chosen from the logbook's grade list.
 // Built once at start-up, given the grade values in the grade table's order.
-class TOKRightDlgGRD : public QDialog, public GradeInput
+class GradeDialog : public QDialog, public GradeInput
 {
     Q_OBJECT
 
 public:
-    explicit TOKRightDlgGRD(const QStringList &grades, QWidget *parent = nullptr);
+    explicit GradeDialog(const QStringList &grades, QWidget *parent = nullptr);
 
     void showModal() override;
     std::optional<QString> grade() const override;
@@ -30,7 +30,7 @@ public:
 
     // For tests: while set, each showing runs the answer inside the dialog's modal loop; the answer
     // fills the inputs and closes the dialog (accept, reject or a key press).
-    using TestAnswer = std::function<void(TOKRightDlgGRD &dialog)>;
+    using TestAnswer = std::function<void(GradeDialog &dialog)>;
     static void setTestAnswer(TestAnswer answer);
 
 private:

@@ -1,4 +1,4 @@
-#include "ui/TOKRightDlgGRD.h"
+#include "ui/GradeDialog.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -11,9 +11,9 @@
 
 namespace {
 
-TOKRightDlgGRD::TestAnswer &testAnswer()
+GradeDialog::TestAnswer &testAnswer()
 {
-    static TOKRightDlgGRD::TestAnswer answer;
+    static GradeDialog::TestAnswer answer;
     return answer;
 }
 
@@ -42,14 +42,14 @@ std::optional<QString> chosenValue(const QComboBox *box)
 
 } // namespace
 
-TOKRightDlgGRD::TOKRightDlgGRD(const QStringList &grades, QWidget *parent)
+GradeDialog::GradeDialog(const QStringList &grades, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("OKRightDlgGRD"));
     buildLayout(grades);
 }
 
-void TOKRightDlgGRD::buildLayout(const QStringList &grades)
+void GradeDialog::buildLayout(const QStringList &grades)
 {
     setWindowTitle(QStringLiteral("Dialog"));
     QFont font(QStringLiteral("MS Sans Serif"), 8);
@@ -115,7 +115,7 @@ void TOKRightDlgGRD::buildLayout(const QStringList &grades)
     OKBtn->setFocus();
 }
 
-QComboBox *TOKRightDlgGRD::makeLookupBox(const char *name, int left, const QString &hint, const QStringList &grades)
+QComboBox *GradeDialog::makeLookupBox(const char *name, int left, const QString &hint, const QStringList &grades)
 {
     auto *box = new QComboBox(this);
     box->setObjectName(QLatin1String(name));
@@ -127,7 +127,7 @@ QComboBox *TOKRightDlgGRD::makeLookupBox(const char *name, int left, const QStri
     return box;
 }
 
-void TOKRightDlgGRD::showModal()
+void GradeDialog::showModal()
 {
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -137,27 +137,27 @@ void TOKRightDlgGRD::showModal()
     exec();
 }
 
-std::optional<QString> TOKRightDlgGRD::grade() const
+std::optional<QString> GradeDialog::grade() const
 {
     return chosenValue(Box_NeuerWeg_GRD);
 }
 
-std::optional<QString> TOKRightDlgGRD::gradeWithoutSupport() const
+std::optional<QString> GradeDialog::gradeWithoutSupport() const
 {
     return chosenValue(Box_NeuerWeg_GRDOU);
 }
 
-std::optional<QString> TOKRightDlgGRD::redPointGrade() const
+std::optional<QString> GradeDialog::redPointGrade() const
 {
     return chosenValue(Box_NeuerWeg_GRDRP);
 }
 
-QString TOKRightDlgGRD::jumpGrade() const
+QString GradeDialog::jumpGrade() const
 {
     return Box_NeuerWeg_GRDSprung->currentText();
 }
 
-void TOKRightDlgGRD::reset()
+void GradeDialog::reset()
 {
     Box_NeuerWeg_GRD->setCurrentIndex(-1);
     Box_NeuerWeg_GRDOU->setCurrentIndex(-1);
@@ -167,7 +167,7 @@ void TOKRightDlgGRD::reset()
     Box_NeuerWeg_GRDSprung->setEditText(QString());
 }
 
-void TOKRightDlgGRD::setTestAnswer(TestAnswer answer)
+void GradeDialog::setTestAnswer(TestAnswer answer)
 {
     testAnswer() = std::move(answer);
 }

@@ -1,4 +1,4 @@
-#include "ui/TForm1.h"
+#include "ui/MainWindow.h"
 
 #include "import/FailureGuard.h"
 #include "ui/BrowserSplitter.h"
@@ -110,7 +110,7 @@ QPlainTextEdit *makeMemo(QWidget *parent, const char *name, const QRect &geometr
 
 } // namespace
 
-TForm1::TForm1(QWidget *parent)
+MainWindow::MainWindow(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -120,21 +120,21 @@ TForm1::TForm1(QWidget *parent)
         CheckBox1, Label1, Label2, BitBtn1, SpeedButton2, this});
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::bindWorkflow(ImportWorkflow &workflow, const std::function<void()> &openRoutes)
+void MainWindow::bindWorkflow(ImportWorkflow &workflow, const std::function<void()> &openRoutes)
 {
     m_workflow = &workflow;
     bindEvents();
     FormCreate(openRoutes);
 }
 
-ImportDisplays &TForm1::displays()
+ImportDisplays &MainWindow::displays()
 {
     return *m_displays;
 }
 
-void TForm1::buildLayout()
+void MainWindow::buildLayout()
 {
     setWindowTitle(QStringLiteral("Steigheft - %1 Datenbank-Klient").arg(SiteAddress::websiteName()));
     setFont(windowFont());
@@ -236,20 +236,20 @@ void TForm1::buildLayout()
     QWidget::setTabOrder(Memo1, Memo3);
 }
 
-void TForm1::bindEvents()
+void MainWindow::bindEvents()
 {
-    connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
-    connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
-    connect(CheckListBoxWege, &RouteCheckList::itemChosen, this, &TForm1::CheckListBoxWegeClick);
+    connect(SpeedButton1, &QToolButton::clicked, this, &MainWindow::SpeedButton1Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &MainWindow::BitBtn1Click);
+    connect(CheckListBoxWege, &RouteCheckList::itemChosen, this, &MainWindow::CheckListBoxWegeClick);
     // clicked comes from the user only; program-made ticks go through the workflow's tick rule.
-    connect(CheckBox1, &QCheckBox::clicked, this, &TForm1::CheckBox1Click);
-    connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
+    connect(CheckBox1, &QCheckBox::clicked, this, &MainWindow::CheckBox1Click);
+    connect(SpeedButton2, &QToolButton::clicked, this, &MainWindow::SpeedButton2Click);
     // Queued: the reset runs once the browser has handed the new window over.
     connect(static_cast<NewWindowRedirectPage *>(WebBrowser1->page()), &NewWindowRedirectPage::newWindowRedirected,
-            this, &TForm1::WebBrowser1NewWindow2, Qt::QueuedConnection);
+            this, &MainWindow::WebBrowser1NewWindow2, Qt::QueuedConnection);
 }
 
-void TForm1::FormCreate(const std::function<void()> &openRoutes)
+void MainWindow::FormCreate(const std::function<void()> &openRoutes)
 {
     runGuarded(*m_displays, [this, &openRoutes] {
         m_workflow->clearPageLines();
@@ -259,7 +259,7 @@ void TForm1::FormCreate(const std::function<void()> &openRoutes)
     });
 }
 
-void TForm1::SpeedButton1Click()
+void MainWindow::SpeedButton1Click()
 {
     runGuarded(*m_displays, [this] {
         WebBrowser1->load(SiteAddress::startPageUrl());
@@ -267,27 +267,27 @@ void TForm1::SpeedButton1Click()
     });
 }
 
-void TForm1::WebBrowser1NewWindow2()
+void MainWindow::WebBrowser1NewWindow2()
 {
     runGuarded(*m_displays, [this] { m_workflow->ResetImport(); });
 }
 
-void TForm1::BitBtn1Click()
+void MainWindow::BitBtn1Click()
 {
     runGuarded(*m_displays, [this] { m_workflow->BitBtn1Click(); });
 }
 
-void TForm1::CheckListBoxWegeClick()
+void MainWindow::CheckListBoxWegeClick()
 {
     runGuarded(*m_displays, [this] { m_workflow->CheckListBoxWegeClick(); });
 }
 
-void TForm1::CheckBox1Click()
+void MainWindow::CheckBox1Click()
 {
     runGuarded(*m_displays, [this] { m_workflow->CheckBox1Click(); });
 }
 
-void TForm1::SpeedButton2Click()
+void MainWindow::SpeedButton2Click()
 {
     runGuarded(*m_displays, [this] {
         if (!m_gradeInput)
