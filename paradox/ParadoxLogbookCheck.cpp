@@ -22,7 +22,8 @@ void checkParadoxLogbook(const QString &folder)
         const QString file = findTableFile(absolute, table + QStringLiteral(".db"));
         QStringList names;
         try {
-            for (const ParadoxField &field : ParadoxTable(file).header().fields)
+            const ParadoxTable opened(file);
+            for (const ParadoxField &field : opened.header().fields)
                 names.append(field.name);
         } catch (const EngineError &failure) {
             throw EngineError(NeededFields::withAdvice(

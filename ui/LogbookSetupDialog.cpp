@@ -74,7 +74,7 @@ void LogbookSetupDialog::buildLayout(const QString &demoPath)
     auto *intro = new QLabel(QStringLiteral("Mit welchem Logbuch soll Zackenwelt Import arbeiten?"), this);
     layout->addWidget(intro);
 
-    m_existing = new QRadioButton(QStringLiteral("Vorhandenes Logbuch auf diesem Rechner"), this);
+    m_existing = new QRadioButton(QStringLiteral("&Vorhandenes Logbuch auf diesem Rechner"), this);
     m_existing->setObjectName(QStringLiteral("WayExisting"));
     layout->addWidget(m_existing);
     auto *existingRow = new QHBoxLayout;
@@ -84,15 +84,15 @@ void LogbookSetupDialog::buildLayout(const QString &demoPath)
     existingRow->addWidget(m_path, 1);
     m_chooseFile = new QToolButton(this);
     m_chooseFile->setObjectName(QStringLiteral("ChooseFile"));
-    m_chooseFile->setText(QStringLiteral("Datei (SQLite) …"));
+    m_chooseFile->setText(QStringLiteral("Da&tei (SQLite) …"));
     existingRow->addWidget(m_chooseFile);
     m_chooseFolder = new QToolButton(this);
     m_chooseFolder->setObjectName(QStringLiteral("ChooseFolder"));
-    m_chooseFolder->setText(QStringLiteral("Ordner (Paradox) …"));
+    m_chooseFolder->setText(QStringLiteral("&Ordner (Paradox) …"));
     existingRow->addWidget(m_chooseFolder);
     layout->addLayout(existingRow);
 
-    m_server = new QRadioButton(QStringLiteral("Logbuch auf einem Server (PostgreSQL)"), this);
+    m_server = new QRadioButton(QStringLiteral("Logbuch auf einem &Server (PostgreSQL)"), this);
     m_server->setObjectName(QStringLiteral("WayServer"));
     layout->addWidget(m_server);
     auto *serverForm = new QFormLayout;
@@ -114,7 +114,7 @@ void LogbookSetupDialog::buildLayout(const QString &demoPath)
                                                                 "die nur Sie lesen können, nie in die Konfiguration.")));
     layout->addLayout(serverForm);
 
-    m_demo = new QRadioButton(QStringLiteral("Demo-Logbuch zum Ausprobieren"), this);
+    m_demo = new QRadioButton(QStringLiteral("&Demo-Logbuch zum Ausprobieren"), this);
     m_demo->setObjectName(QStringLiteral("WayDemo"));
     layout->addWidget(m_demo);
     auto *demoNote = makeNote(this, QStringLiteral("Erfundene Gipfel und Wege, angelegt in %1").arg(QDir::toNativeSeparators(demoPath)));
@@ -132,10 +132,10 @@ void LogbookSetupDialog::buildLayout(const QString &demoPath)
     layout->addWidget(m_problem);
 
     auto *buttons = new QDialogButtonBox(this);
-    m_setUp = buttons->addButton(QStringLiteral("Einrichten"), QDialogButtonBox::AcceptRole);
+    m_setUp = buttons->addButton(QStringLiteral("&Einrichten"), QDialogButtonBox::AcceptRole);
     m_setUp->setObjectName(QStringLiteral("SetUpButton"));
     m_setUp->setDefault(true);
-    m_cancel = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+    m_cancel = buttons->addButton(QStringLiteral("&Abbrechen"), QDialogButtonBox::RejectRole);
     m_cancel->setObjectName(QStringLiteral("CancelButton"));
     layout->addWidget(buttons);
 

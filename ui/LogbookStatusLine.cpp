@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include <algorithm>
+
 LogbookStatusLine::LogbookStatusLine(QWidget *parent)
     : QFrame(parent)
 {

@@ -8,9 +8,12 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -32,8 +35,11 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 QMap<QString, QByteArray> snapshot(const QString &folder)
 {
     QMap<QString, QByteArray> files;
-    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-        files.insert(name, QCryptographicHash::hash(contentsOf(QDir(folder).filePath(name)), QCryptographicHash::Sha1));
+    QDirIterator each(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (each.hasNext()) {
+        const QString file = each.next();
+        files.insert(file, QCryptographicHash::hash(contentsOf(file), QCryptographicHash::Sha1));
+    }
     return files;
 }
 
@@ -68,24 +74,26 @@ private slots:
     void checkLogsInToTheServer();
 
 private:
-    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString path(const QString &name) const { return m_dir->filePath(name); }
     QString sqliteLogbook(const QString &name, const QStringList &statements = {}) const;
     QString paradoxLogbook(const QString &name, const QStringList &statements = {}) const;
 
-    QTemporaryDir m_dir;
+    std::unique_ptr<QTemporaryDir> m_dir;
     QByteArray m_oldPassFile;
     bool m_hadPassFile = false;
 };
 
 void TestLogbookSetup::init()
 {
-    QVERIFY(m_dir.isValid());
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
     m_hadPassFile = qEnvironmentVariableIsSet("PGPASSFILE");
     m_oldPassFile = qgetenv("PGPASSFILE");
 }
 
 void TestLogbookSetup::cleanup()
 {
+    m_dir.reset();
     if (m_hadPassFile)
         qputenv("PGPASSFILE", m_oldPassFile);
     else
@@ -142,13 +150,14 @@ void TestLogbookSetup::passwordLineReplacesOnlyTheSameServerAndUser()
 
 void TestLogbookSetup::passwordFieldsAreEscapedAsLibpqReadsThem()
 {
-    const QString text = PgPassFile::withPassword(QStringLiteral("::1:5432:*:a\\:b:old\n"), QStringLiteral("::1"),
+    const QString text = PgPassFile::withPassword(QStringLiteral("\\:\\:1:5432:*:a\\:b:old\n::1:5432:*:a\\:b:not-ours\n"), QStringLiteral("::1"),
                                                   QStringLiteral("5432"), QStringLiteral("a:b"), QStringLiteral("p:w\\d"));
-    QCOMPARE(text, QStringLiteral("\\:\\:1:5432:*:a\\:b:p\\:w\\\\d\n"));
+    // Unescaped, "::1:..." is a line for another host: libpq reads it the same way.
+    QCOMPARE(text, QStringLiteral("\\:\\:1:5432:*:a\\:b:p\\:w\\\\d\n::1:5432:*:a\\:b:not-ours\n"));
     // Written again: the line just written is found as ours and replaced, not kept beside.
     QCOMPARE(PgPassFile::withPassword(text, QStringLiteral("::1"), QStringLiteral("5432"), QStringLiteral("a:b"),
                                       QStringLiteral("x")),
-             QStringLiteral("\\:\\:1:5432:*:a\\:b:x\n"));
+             QStringLiteral("\\:\\:1:5432:*:a\\:b:x\n::1:5432:*:a\\:b:not-ours\n"));
     QVERIFY_THROWS_EXCEPTION(EngineError, PgPassFile::withPassword(QString(), QStringLiteral("h"), QStringLiteral("1"),
                                                                    QStringLiteral("u"), QStringLiteral("a\nb")));
 }
@@ -220,7 +229,7 @@ void TestLogbookSetup::checkRefusesWhatIsNoLogbook()
             QVERIFY(writeFile(QDir(choice.path).filePath(QStringLiteral("wege.DB")), QByteArray(40, '\x7f')));
         }
     }
-    const QMap<QString, QByteArray> before = snapshot(m_dir.path());
+    const QMap<QString, QByteArray> before = snapshot(m_dir->path());
 
     try {
         LogbookSetup::check(choice);
@@ -229,20 +238,20 @@ void TestLogbookSetup::checkRefusesWhatIsNoLogbook()
         QVERIFY2(error.message().contains(expected), qPrintable(error.message()));
         QVERIFY2(error.message().contains(QLatin1String("Bitte")), qPrintable(error.message()));
     }
-    QCOMPARE(snapshot(m_dir.path()), before);
+    QCOMPARE(snapshot(m_dir->path()), before);
 }
 
 void TestLogbookSetup::checkAcceptsLogbooksAndChangesNothing()
 {
     const QString file = sqliteLogbook(QStringLiteral("logbuch.sqlite"));
     const QString folder = paradoxLogbook(QStringLiteral("paradox"));
-    const QMap<QString, QByteArray> files = snapshot(m_dir.path());
+    const QMap<QString, QByteArray> files = snapshot(m_dir->path());
     const QMap<QString, QByteArray> tables = snapshot(folder);
 
     LogbookSetup::check(LogbookSetup::choiceFor(file));
     LogbookSetup::check(LogbookSetup::choiceFor(folder));
     QCOMPARE(LogbookSetup::choiceFor(folder).kind, LogbookSetup::StoreKind::ParadoxFolder);
-    QCOMPARE(snapshot(m_dir.path()), files);
+    QCOMPARE(snapshot(m_dir->path()), files);
     QCOMPARE(snapshot(folder), tables);
 }
 
@@ -268,7 +277,7 @@ void TestLogbookSetup::checkLogsInToTheServer()
     } catch (const EngineError &error) {
         QVERIFY2(error.message().contains(QLatin1String("abgelehnt")), qPrintable(error.message()));
         QVERIFY2(!error.message().contains(QLatin1String("falsches-passwort")), qPrintable(error.message()));
-        QVERIFY2(error.message().contains(QLatin1String("Passwort prüfen")), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QStringLiteral("Passwort prüfen")), qPrintable(error.message()));
     }
 }
 

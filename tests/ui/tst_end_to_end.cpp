@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -309,7 +310,7 @@ void TestEndToEnd::aSwitchMidRunTakesOverAndSavesOnTheNewLogbookOnly()
         return tipp;
     }();
     QSqlDatabase::removeDatabase(QStringLiteral("switch-check"));
-    QVERIFY2(savedTipp.startsWith(storedThere) && savedTipp.contains(QLatin1String("12.06.2022 09:05 Anna Weiß")),
+    QVERIFY2(savedTipp.startsWith(storedThere) && savedTipp.contains(QStringLiteral("12.06.2022 09:05 Anna Weiß")),
              qPrintable(savedTipp));
     QCOMPARE(storedRoute(TalwegKey), before);
 }
