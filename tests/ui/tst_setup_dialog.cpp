@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 #include <QToolButton>
 
 #include <sys/stat.h>
@@ -108,6 +110,24 @@ Widget *inDialog(LogbookSetupDialog &dialog, const char *name)
     return findControl<Widget>(dialog, name);
 }
 
+// A radio button takes a click on its circle or its text only, not on the rest of its width.
+void chooseWay(LogbookSetupDialog &dialog, const char *name)
+{
+    auto *way = inDialog<QRadioButton>(dialog, name);
+    QTest::mouseClick(way, Qt::LeftButton, {}, QPoint(6, way->height() / 2));
+}
+
+// The test's answer to the dialog; a dialog the answer left open (a failed check) is closed, so
+// that the run goes on and the failure is reported.
+void answerDialog(std::function<void(LogbookSetupDialog &dialog)> answer)
+{
+    LogbookSetupDialog::setTestAnswer([answer](LogbookSetupDialog &dialog) {
+        answer(dialog);
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+}
+
 void chooseExisting(LogbookSetupDialog &dialog, const QString &path, LogbookSetupDialog::PathKind kind)
 {
     LogbookSetupDialog::setTestPathChooser([path, kind](LogbookSetupDialog::PathKind asked) {
@@ -120,7 +140,7 @@ void chooseExisting(LogbookSetupDialog &dialog, const QString &path, LogbookSetu
 
 void fillServer(LogbookSetupDialog &dialog, const EngineConfig::Alias &server, const QString &password)
 {
-    QTest::mouseClick(inDialog<QRadioButton>(dialog, "WayServer"), Qt::LeftButton);
+    chooseWay(dialog, "WayServer");
     inDialog<QLineEdit>(dialog, "ServerHost")->setText(server.host);
     inDialog<QLineEdit>(dialog, "ServerPort")->setText(server.port);
     inDialog<QLineEdit>(dialog, "ServerDatabase")->setText(server.dbname);
@@ -249,7 +269,7 @@ void TestSetupDialog::firstStartSetsUpTheLogbookAndOpensTheWindow()
 
     answerFirstBox(QStringLiteral("Logbuch einrichten …"));
     int showings = 0;
-    LogbookSetupDialog::setTestAnswer([&](LogbookSetupDialog &dialog) {
+    answerDialog([&](LogbookSetupDialog &dialog) {
         ++showings;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Logbuch einrichten"));
         if (way == QLatin1String("file"))
@@ -257,7 +277,7 @@ void TestSetupDialog::firstStartSetsUpTheLogbookAndOpensTheWindow()
         else if (way == QLatin1String("folder"))
             chooseExisting(dialog, location, LogbookSetupDialog::PathKind::Folder);
         else
-            QTest::mouseClick(inDialog<QRadioButton>(dialog, "WayDemo"), Qt::LeftButton);
+            chooseWay(dialog, "WayDemo");
         pressSetUp(dialog);
         QVERIFY2(dialog.problem().isEmpty(), qPrintable(dialog.problem()));
     });
@@ -301,7 +321,7 @@ void TestSetupDialog::aWrongChoiceIsShownInTheDialogAndNothingIsWritten()
     answerFirstBox(QStringLiteral("Logbuch einrichten …"));
     QString problem;
     bool stillOpen = false;
-    LogbookSetupDialog::setTestAnswer([&](LogbookSetupDialog &dialog) {
+    answerDialog([&](LogbookSetupDialog &dialog) {
         if (way == QLatin1String("text file"))
             chooseExisting(dialog, textFile, LogbookSetupDialog::PathKind::File);
         else if (way == QLatin1String("empty folder"))
@@ -343,7 +363,7 @@ void TestSetupDialog::cancelEndsTheRunAsWithoutTheDialog()
 
     answerFirstBox(openDialog ? QStringLiteral("Logbuch einrichten …") : QStringLiteral("Abbrechen"));
     int showings = 0;
-    LogbookSetupDialog::setTestAnswer([&](LogbookSetupDialog &dialog) {
+    answerDialog([&](LogbookSetupDialog &dialog) {
         ++showings;
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
@@ -377,7 +397,7 @@ void TestSetupDialog::aServerLogbookKeepsItsPasswordInThePasswordFileOnly()
     QString refused;
     QByteArray afterRefusal;
     bool aliasAfterRefusal = true;
-    LogbookSetupDialog::setTestAnswer([&](LogbookSetupDialog &dialog) {
+    answerDialog([&](LogbookSetupDialog &dialog) {
         fillServer(dialog, server, QStringLiteral("falsch"));
         pressSetUp(dialog);
         refused = dialog.problem();
