@@ -140,7 +140,7 @@ void LogbookSetupDialog::buildLayout(const QString &demoPath)
     layout->addWidget(buttons);
 
     m_existing->setChecked(true);
-    setMinimumWidth(520);
+    setMinimumWidth(600);
 
     for (QRadioButton *way : {m_existing, m_server, m_demo})
         connect(way, &QRadioButton::toggled, this, &LogbookSetupDialog::updateEnabled);
