@@ -2,10 +2,10 @@
 
 #include "app/FirstStartHint.h"
 #include "logbook/EngineConfig.h"
-#include "logbook/LogbookSchema.h"
-#include "logbook/LogbookSetup.h"
-#include "logbook/OpenLogbook.h"
-#include "logbook/PgPassFile.h"
+#include "postgres/PgPassFile.h"
+#include "sqlite/LogbookSchema.h"
+#include "stores/LogbookSetup.h"
+#include "stores/LogbookStores.h"
 #include "ui/LogbookSetupDialog.h"
 #include "ui/MessageBoxes.h"
 
@@ -30,45 +30,46 @@ QString demoLogbook()
     return path;
 }
 
-LogbookSetup::Choice choiceOf(const Request &request)
+// The alias entry for what the user chose; the driver decides the store.
+EngineConfig::Alias entryFor(const QString &alias, const Request &request)
 {
-    LogbookSetup::Choice choice;
+    EngineConfig::Alias entry;
+    entry.name = alias;
     switch (request.way) {
     case Request::Way::SqliteFile:
-        choice.kind = LogbookSetup::StoreKind::SqliteFile;
-        choice.path = QFileInfo(request.path).absoluteFilePath();
+        entry.driver = LogbookStores::driverName(StoreKind::Sqlite);
+        entry.path = QFileInfo(request.path).absoluteFilePath();
         break;
     case Request::Way::ParadoxFolder:
-        choice.kind = LogbookSetup::StoreKind::ParadoxFolder;
-        choice.path = QFileInfo(request.path).absoluteFilePath();
+        entry.driver = LogbookStores::driverName(StoreKind::Paradox);
+        entry.path = QFileInfo(request.path).absoluteFilePath();
         break;
     case Request::Way::Demo:
-        choice.kind = LogbookSetup::StoreKind::SqliteFile;
-        choice.path = demoLogbook();
+        entry.driver = LogbookStores::driverName(StoreKind::Sqlite);
+        entry.path = demoLogbook();
         break;
     case Request::Way::Server:
-        choice.kind = LogbookSetup::StoreKind::Server;
-        choice.server.driver = QStringLiteral("postgresql");
-        choice.server.host = request.host;
-        choice.server.port = request.port;
-        choice.server.dbname = request.database;
-        choice.server.user = request.user;
+        entry.driver = LogbookStores::driverName(StoreKind::Postgres);
+        entry.host = request.host;
+        entry.port = request.port;
+        entry.dbname = request.database;
+        entry.user = request.user;
         break;
     }
-    return choice;
+    return entry;
 }
 
 OpenedLogbook setUp(const QString &alias, const Request &request)
 {
-    const LogbookSetup::Choice choice = choiceOf(request);
-    LogbookSetup::check(choice, request.password);
-    if (choice.kind == LogbookSetup::StoreKind::Server && !request.password.isEmpty())
+    const EngineConfig::Alias entry = entryFor(alias, request);
+    LogbookSetup::check(entry, request.password);
+    if (request.way == Request::Way::Server && !request.password.isEmpty())
         PgPassFile::storePassword(request.host, request.port, request.user, request.password);
-    OpenedLogbook opened{LogbookSetup::open(choice), {}};
+    OpenedLogbook opened{LogbookSetup::open(entry), {}};
     // What the window's start reads of a logbook: the routes, and the grade dialog's list.
     opened.logbook->storedComments(QString());
     opened.grades = opened.logbook->grades();
-    LogbookSetup::registerAlias(alias, choice);
+    LogbookSetup::registerAlias(entry);
     return opened;
 }
 

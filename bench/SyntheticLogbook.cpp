@@ -1,7 +1,7 @@
 #include "SyntheticLogbook.h"
 
 #include "logbook/Failure.h"
-#include "logbook/LogbookSchema.h"
+#include "sqlite/LogbookSchema.h"
 
 #include <QDate>
 #include <QDateTime>

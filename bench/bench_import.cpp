@@ -14,7 +14,7 @@
 #include "import/RouteKeys.h"
 #include "import/RoutePage.h"
 #include "import/SummitRouteMatching.h"
-#include "logbook/SqliteLogbook.h"
+#include "sqlite/SqliteLogbook.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

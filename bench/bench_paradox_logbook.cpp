@@ -4,8 +4,8 @@
 
 #include "SyntheticLogbook.h"
 
-#include "logbook/SqliteLogbook.h"
-#include "logbook/SqliteTables.h"
+#include "sqlite/SqliteLogbook.h"
+#include "sqlite/SqliteTables.h"
 #include "paradox/ParadoxContents.h"
 #include "paradox/ParadoxLogbook.h"
 

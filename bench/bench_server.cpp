@@ -11,9 +11,9 @@
 
 #include "DisplayDoubles.h"
 #include "import/ImportWorkflow.h"
-#include "logbook/PostgresLogbook.h"
-#include "logbook/PostgresSchema.h"
-#include "logbook/SqliteTables.h"
+#include "postgres/PostgresLogbook.h"
+#include "postgres/PostgresSchema.h"
+#include "sqlite/SqliteTables.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -10,7 +10,7 @@
 #include "app/LogbookSetupFlow.h"
 #include "app/ProgramStart.h"
 #include "logbook/Failure.h"
-#include "logbook/OpenLogbook.h"
+#include "stores/OpenLogbook.h"
 #include "ui/LogbookSetupDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"

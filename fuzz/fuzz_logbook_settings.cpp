@@ -4,7 +4,7 @@
 
 #include "logbook/EngineConfig.h"
 #include "logbook/Failure.h"
-#include "logbook/ServerLocation.h"
+#include "postgres/ServerLocation.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // same file, and the new line comes first.
 
 #include "logbook/Failure.h"
-#include "logbook/PgPassFile.h"
+#include "postgres/PgPassFile.h"
 
 #include <QStringList>
 

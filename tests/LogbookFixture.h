@@ -3,9 +3,9 @@
 #include "PostgresFixture.h"
 
 #include "logbook/EngineConfig.h"
-#include "logbook/LogbookSchema.h"
-#include "logbook/PostgresLogbook.h"
-#include "logbook/SqliteLogbook.h"
+#include "sqlite/LogbookSchema.h"
+#include "postgres/PostgresLogbook.h"
+#include "sqlite/SqliteLogbook.h"
 
 #include <QByteArray>
 #include <QFile>

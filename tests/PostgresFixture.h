@@ -1,7 +1,8 @@
 #pragma once
 
 #include "logbook/EngineConfig.h"
-#include "logbook/PostgresSchema.h"
+#include "postgres/PostgresSchema.h"
+#include "stores/LogbookStores.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -83,7 +84,7 @@ public:
     }
     const QString &name() const { return m_name; }
 
-    void createEmpty() const { PostgresSchema::createEmpty(alias()); }
+    void createEmpty() const { LogbookStores::createOnServer(alias(), LogbookStores::NewLogbook::Empty); }
 
     void addSummit(const QString &gipfel, const QString &key, const QString &regRg = QStringLiteral("SSBI"))
     {

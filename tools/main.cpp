@@ -6,11 +6,12 @@
 
 #include "logbook/EngineConfig.h"
 #include "logbook/Failure.h"
-#include "logbook/LogbookSchema.h"
-#include "logbook/LogbookSetup.h"
-#include "logbook/PostgresSchema.h"
-#include "logbook/ServerLocation.h"
-#include "logbook/SqliteTables.h"
+#include "postgres/PostgresSchema.h"
+#include "postgres/ServerLocation.h"
+#include "sqlite/LogbookSchema.h"
+#include "sqlite/SqliteTables.h"
+#include "stores/LogbookSetup.h"
+#include "stores/LogbookStores.h"
 #include "paradox/ParadoxContents.h"
 
 #include <QCoreApplication>
@@ -125,21 +126,21 @@ int registerAlias(const QStringList &arguments)
     if (arguments.size() != 2)
         return usage(QStringLiteral("register braucht einen Alias und eine Datei."));
     const QString alias = arguments[0];
-    const LogbookSetup::Choice choice = LogbookSetup::choiceFor(arguments[1]);
-    if (choice.kind == LogbookSetup::StoreKind::Server) {
-        LogbookSetup::registerAlias(alias, choice);
+    // A folder holds the Paradox tables of the logbook program, a file is an SQLite logbook.
+    const EngineConfig::Alias entry = LogbookStores::aliasFor(alias, arguments[1]);
+    if (LogbookStores::kindOf(entry) == StoreKind::Postgres) {
+        LogbookSetup::registerAlias(entry);
         out() << QStringLiteral("Alias %1 zeigt jetzt auf die Datenbank %2 auf %3 (Konfiguration: %4).\n")
-                     .arg(alias, choice.server.dbname, serverName(choice.server), EngineConfig::configFilePath());
+                     .arg(alias, entry.dbname, serverName(entry), EngineConfig::configFilePath());
         return EXIT_SUCCESS;
     }
-    if (!QFileInfo(choice.path).isFile() && !QFileInfo(choice.path).isDir()) {
-        err() << QStringLiteral("Logbuch-Datei %1 existiert nicht.\n").arg(choice.path);
+    if (!QFileInfo(entry.path).isFile() && !QFileInfo(entry.path).isDir()) {
+        err() << QStringLiteral("Logbuch-Datei %1 existiert nicht.\n").arg(entry.path);
         return ExitFailure;
     }
-    // A folder holds the Paradox tables of the logbook program, a file is an SQLite logbook.
-    LogbookSetup::registerAlias(alias, choice);
+    LogbookSetup::registerAlias(entry);
     out() << QStringLiteral("Alias %1 zeigt jetzt auf %2 (Konfiguration: %3).\n")
-                 .arg(alias, choice.path, EngineConfig::configFilePath());
+                 .arg(alias, entry.path, EngineConfig::configFilePath());
     return EXIT_SUCCESS;
 }
 
@@ -247,9 +248,9 @@ int run(const QStringList &commandLine)
     const QString command = arguments.takeFirst();
     try {
         if (command == QLatin1String("create"))
-            return makeLogbook(arguments, &LogbookSchema::createEmpty, &PostgresSchema::createEmpty);
+            return makeLogbook(arguments, &LogbookSchema::createEmpty, [](const EngineConfig::Alias &server) { LogbookStores::createOnServer(server, LogbookStores::NewLogbook::Empty); });
         if (command == QLatin1String("demo"))
-            return makeLogbook(arguments, &LogbookSchema::createDemo, &PostgresSchema::createDemo);
+            return makeLogbook(arguments, &LogbookSchema::createDemo, [](const EngineConfig::Alias &server) { LogbookStores::createOnServer(server, LogbookStores::NewLogbook::Demo); });
         if (command == QLatin1String("register"))
             return registerAlias(arguments);
         if (command == QLatin1String("has-alias"))

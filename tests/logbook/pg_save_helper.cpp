@@ -14,7 +14,7 @@
 #include "DisplayDoubles.h"
 
 #include "import/FailureGuard.h"
-#include "logbook/PostgresLogbook.h"
+#include "postgres/PostgresLogbook.h"
 
 #include <QCoreApplication>
 

@@ -2,8 +2,8 @@
 #include "EngineErrors.h"
 
 #include "logbook/EngineConfig.h"
-#include "logbook/LogbookSchema.h"
-#include "logbook/OpenLogbook.h"
+#include "sqlite/LogbookSchema.h"
+#include "stores/OpenLogbook.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 #include "LogbookFixture.h"
 
 #include "logbook/Failure.h"
-#include "logbook/LogbookSchema.h"
+#include "sqlite/LogbookSchema.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -1,9 +1,10 @@
 #include "LogbookFixture.h"
 #include "PostgresFixture.h"
 
-#include "logbook/LogbookSetup.h"
-#include "logbook/PgPassFile.h"
-#include "logbook/SqliteTables.h"
+#include "stores/LogbookSetup.h"
+#include "stores/LogbookStores.h"
+#include "postgres/PgPassFile.h"
+#include "sqlite/SqliteTables.h"
 #include "paradox/ParadoxContents.h"
 
 #include <QCryptographicHash>
@@ -209,16 +210,17 @@ void TestLogbookSetup::checkRefusesWhatIsNoLogbook()
     QFETCH(QString, expected);
 
     const bool statement = setup.startsWith(QLatin1String("DROP")) || setup.startsWith(QLatin1String("ALTER"));
-    LogbookSetup::Choice choice;
+    EngineConfig::Alias choice;
+    choice.name = QStringLiteral("HEFTBASIS");
     if (kind == QLatin1String("sqlite")) {
-        choice.kind = LogbookSetup::StoreKind::SqliteFile;
+        choice.driver = QStringLiteral("sqlite");
         choice.path = path(QStringLiteral("logbuch.sqlite"));
         if (setup == QLatin1String("text"))
             QVERIFY(writeFile(choice.path, "Gipfelbuch\nMönch: Talweg\n"));
         else if (statement)
             sqliteLogbook(QStringLiteral("logbuch.sqlite"), setup.split(QStringLiteral("; ")));
     } else {
-        choice.kind = LogbookSetup::StoreKind::ParadoxFolder;
+        choice.driver = QStringLiteral("paradox");
         choice.path = path(QStringLiteral("paradox"));
         if (setup != QLatin1String("missing"))
             paradoxLogbook(QStringLiteral("paradox"), statement ? setup.split(QStringLiteral("; ")) : QStringList{});
@@ -248,9 +250,8 @@ void TestLogbookSetup::checkAcceptsLogbooksAndChangesNothing()
     const QMap<QString, QByteArray> files = snapshot(m_dir->path());
     const QMap<QString, QByteArray> tables = snapshot(folder);
 
-    LogbookSetup::check(LogbookSetup::choiceFor(file));
-    LogbookSetup::check(LogbookSetup::choiceFor(folder));
-    QCOMPARE(LogbookSetup::choiceFor(folder).kind, LogbookSetup::StoreKind::ParadoxFolder);
+    LogbookSetup::check(LogbookStores::aliasFor(QStringLiteral("HEFTBASIS"), file));
+    LogbookSetup::check(LogbookStores::aliasFor(QStringLiteral("HEFTBASIS"), folder));
     QCOMPARE(snapshot(m_dir->path()), files);
     QCOMPARE(snapshot(folder), tables);
 }
@@ -262,17 +263,10 @@ void TestLogbookSetup::checkLogsInToTheServer()
     logbook.createEmpty();
     ScratchDatabase empty;
 
-    LogbookSetup::Choice choice;
-    choice.kind = LogbookSetup::StoreKind::Server;
-    choice.server = logbook.alias();
-    LogbookSetup::check(choice);
-
-    choice.server = empty.alias();
-    QVERIFY_THROWS_EXCEPTION(EngineError, LogbookSetup::check(choice));
-
-    choice.server = logbook.alias();
+    LogbookSetup::check(logbook.alias());
+    QVERIFY_THROWS_EXCEPTION(EngineError, LogbookSetup::check(empty.alias()));
     try {
-        LogbookSetup::check(choice, QStringLiteral("falsches-passwort"));
+        LogbookSetup::check(logbook.alias(), QStringLiteral("falsches-passwort"));
         QFAIL("a wrong password was taken");
     } catch (const EngineError &error) {
         QVERIFY2(error.message().contains(QLatin1String("abgelehnt")), qPrintable(error.message()));

@@ -1,8 +1,8 @@
 #include "ToolRun.h"
 
 #include "logbook/EngineConfig.h"
-#include "logbook/LogbookSchema.h"
-#include "logbook/OpenLogbook.h"
+#include "sqlite/LogbookSchema.h"
+#include "stores/OpenLogbook.h"
 
 #include <QProcess>
 #include <QtTest>

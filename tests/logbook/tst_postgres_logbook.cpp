@@ -5,8 +5,8 @@
 
 #include "PostgresFixture.h"
 
-#include "logbook/LogbookSchema.h"
-#include "logbook/PostgresLogbook.h"
+#include "sqlite/LogbookSchema.h"
+#include "postgres/PostgresLogbook.h"
 
 #include <QFile>
 #include <QtTest>

@@ -5,9 +5,9 @@
 #include "PostgresFixture.h"
 #include "ToolRun.h"
 
-#include "logbook/LogbookSchema.h"
-#include "logbook/OpenLogbook.h"
-#include "logbook/SqliteTables.h"
+#include "sqlite/LogbookSchema.h"
+#include "stores/OpenLogbook.h"
+#include "sqlite/SqliteTables.h"
 #include "paradox/ParadoxContents.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "LogbookFixture.h"
 #include "EngineErrors.h"
 
-#include "logbook/SqliteLogbook.h"
+#include "sqlite/SqliteLogbook.h"
 
 #include <QProcess>
 #include <QtTest>

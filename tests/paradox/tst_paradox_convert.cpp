@@ -1,7 +1,7 @@
 #include "ParadoxFixture.h"
 
-#include "logbook/LogbookSchema.h"
-#include "logbook/SqliteTables.h"
+#include "sqlite/LogbookSchema.h"
+#include "sqlite/SqliteTables.h"
 
 #include <QProcess>
 #include <QSqlDatabase>

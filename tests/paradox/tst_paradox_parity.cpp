@@ -1,8 +1,8 @@
 // The same logbook in SQLite and as Paradox tables answers every question of the import alike,
 // and takes the import's two changes alike.
-#include "logbook/LogbookSchema.h"
-#include "logbook/SqliteLogbook.h"
-#include "logbook/SqliteTables.h"
+#include "sqlite/LogbookSchema.h"
+#include "sqlite/SqliteLogbook.h"
+#include "sqlite/SqliteTables.h"
 #include "paradox/ParadoxContents.h"
 #include "paradox/ParadoxLogbook.h"
 

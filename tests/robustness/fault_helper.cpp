@@ -16,7 +16,7 @@
 
 #include "import/FailureGuard.h"
 #include "logbook/EngineConfig.h"
-#include "logbook/SqliteLogbook.h"
+#include "sqlite/SqliteLogbook.h"
 
 #include <QCoreApplication>
 

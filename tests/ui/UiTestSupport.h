@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ProgramStart.h"
-#include "logbook/OpenLogbook.h"
+#include "stores/OpenLogbook.h"
 #include "ui/MessageBoxes.h"
 
 #include <QAbstractButton>

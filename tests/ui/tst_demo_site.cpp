@@ -2,8 +2,8 @@
 #include "UiTestSupport.h"
 
 #include "logbook/EngineConfig.h"
-#include "logbook/LogbookSchema.h"
-#include "logbook/SqliteLogbook.h"
+#include "sqlite/LogbookSchema.h"
+#include "sqlite/SqliteLogbook.h"
 #include "ui/MainWindow.h"
 
 #include <QDir>

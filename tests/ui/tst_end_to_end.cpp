@@ -2,7 +2,7 @@
 #include "TestSite.h"
 #include "UiTestSupport.h"
 
-#include "logbook/SqliteTables.h"
+#include "sqlite/SqliteTables.h"
 #include "paradox/ParadoxContents.h"
 #include "paradox/ParadoxLogbook.h"
 #include "ui/GradeDialog.h"

@@ -3,7 +3,7 @@
 #include "ToolRun.h"
 #include "UiTestSupport.h"
 
-#include "logbook/SqliteTables.h"
+#include "sqlite/SqliteTables.h"
 #include "paradox/ParadoxContents.h"
 #include "ui/LogbookSetupDialog.h"
 #include "ui/MainWindow.h"

@@ -18,8 +18,4 @@ void create(const EngineConfig::Alias &settings, const LogbookContents &contents
 // Every field and row of the three tables, rows in their stored order.
 LogbookContents read(const EngineConfig::Alias &settings);
 
-// An empty logbook with the grade list, and the demo logbook, as the logbook file has them.
-void createEmpty(const EngineConfig::Alias &settings);
-void createDemo(const EngineConfig::Alias &settings);
-
 } // namespace PostgresSchema

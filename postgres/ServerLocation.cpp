@@ -1,4 +1,4 @@
-#include "logbook/ServerLocation.h"
+#include "postgres/ServerLocation.h"
 
 #include "logbook/Failure.h"
 

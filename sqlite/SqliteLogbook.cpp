@@ -1,4 +1,4 @@
-#include "logbook/SqliteLogbook.h"
+#include "sqlite/SqliteLogbook.h"
 
 #include "logbook/CaseSensitivePrefix.h"
 

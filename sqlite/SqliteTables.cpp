@@ -1,6 +1,6 @@
-#include "logbook/SqliteTables.h"
+#include "sqlite/SqliteTables.h"
 
-#include "logbook/SqliteConnection.h"
+#include "sqlite/SqliteConnection.h"
 
 #include "logbook/Failure.h"
 

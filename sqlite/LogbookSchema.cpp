@@ -1,6 +1,6 @@
-#include "logbook/LogbookSchema.h"
+#include "sqlite/LogbookSchema.h"
 
-#include "logbook/SqliteConnection.h"
+#include "sqlite/SqliteConnection.h"
 
 #include "logbook/Failure.h"
 

@@ -1,4 +1,4 @@
-#include "logbook/PostgresLogbook.h"
+#include "postgres/PostgresLogbook.h"
 
 #include "logbook/CaseSensitivePrefix.h"
 

@@ -1,4 +1,4 @@
-#include "logbook/SqliteConnection.h"
+#include "sqlite/SqliteConnection.h"
 
 #include "logbook/Failure.h"
 

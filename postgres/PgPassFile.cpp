@@ -1,4 +1,4 @@
-#include "logbook/PgPassFile.h"
+#include "postgres/PgPassFile.h"
 
 #include "logbook/Failure.h"
 

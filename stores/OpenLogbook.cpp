@@ -1,9 +1,10 @@
-#include "logbook/OpenLogbook.h"
+#include "stores/OpenLogbook.h"
 
 #include "logbook/EngineConfig.h"
-#include "logbook/PostgresLogbook.h"
-#include "logbook/SqliteLogbook.h"
 #include "paradox/ParadoxLogbook.h"
+#include "postgres/PostgresLogbook.h"
+#include "sqlite/SqliteLogbook.h"
+#include "stores/LogbookStores.h"
 
 #include <QDir>
 
@@ -23,12 +24,16 @@ const QString &absolutePath(const QString &alias, const EngineConfig::Alias &ent
 std::unique_ptr<Logbook> openLogbook(const QString &alias)
 {
     const EngineConfig::Alias entry = EngineConfig::lookup(alias);
-    if (entry.driver.compare(u"sqlite", Qt::CaseInsensitive) == 0)
+    EngineConfig::Alias named = entry; // messages name the alias as the caller wrote it
+    named.name = alias;
+    switch (LogbookStores::kindOf(named)) {
+    case StoreKind::Sqlite:
         return std::make_unique<SqliteLogbook>(absolutePath(alias, entry));
-    if (entry.driver.compare(u"paradox", Qt::CaseInsensitive) == 0)
+    case StoreKind::Paradox:
         return openParadoxLogbook(absolutePath(alias, entry));
-    if (EngineConfig::isPostgres(entry))
+    case StoreKind::Postgres:
         return openPostgresLogbook(entry);
-    throw EngineError(QStringLiteral("Alias %1: Treiber %2 wird nicht unterstützt (Konfiguration: %3)")
-                          .arg(alias, entry.driver, EngineConfig::configFilePath()));
+    }
+    Q_UNREACHABLE();
+    return nullptr;
 }

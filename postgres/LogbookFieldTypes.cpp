@@ -1,4 +1,4 @@
-#include "logbook/LogbookFieldTypes.h"
+#include "postgres/LogbookFieldTypes.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,4 +1,4 @@
-#include "logbook/PostgresConnection.h"
+#include "postgres/PostgresConnection.h"
 
 #include <QLoggingCategory>
 #include <QStringList>

@@ -1,15 +1,10 @@
-#include "logbook/PostgresSchema.h"
+#include "postgres/PostgresSchema.h"
 
-#include "logbook/LogbookFieldTypes.h"
-#include "logbook/LogbookSchema.h"
-#include "logbook/PostgresConnection.h"
-#include "logbook/SqliteTables.h"
+#include "postgres/LogbookFieldTypes.h"
+#include "postgres/PostgresConnection.h"
 
 #include <QSqlQuery>
 #include <QStringList>
-#include <QTemporaryDir>
-
-#include <functional>
 
 namespace PostgresSchema {
 
@@ -188,18 +183,6 @@ LogbookTable readTable(PostgresConnection &connection, const QString &name, bool
     return table;
 }
 
-// Builds the logbook file form first and copies it, so that a server logbook holds exactly what
-// a new logbook file holds.
-void createLike(const EngineConfig::Alias &settings, const std::function<void(const QString &)> &makeFile)
-{
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        throw EngineError(QStringLiteral("Kein temporäres Verzeichnis für das neue Logbuch"));
-    const QString path = scratch.filePath(QStringLiteral("logbook.sqlite"));
-    makeFile(path);
-    create(settings, SqliteTables::read(path));
-}
-
 } // namespace
 
 void create(const EngineConfig::Alias &settings, const LogbookContents &contents)
@@ -231,16 +214,6 @@ LogbookContents read(const EngineConfig::Alias &settings)
                              readTable(connection, QStringLiteral("grade"), hasFieldsTable)};
     connection.commit();
     return contents;
-}
-
-void createEmpty(const EngineConfig::Alias &settings)
-{
-    createLike(settings, &LogbookSchema::createEmpty);
-}
-
-void createDemo(const EngineConfig::Alias &settings)
-{
-    createLike(settings, &LogbookSchema::createDemo);
 }
 
 } // namespace PostgresSchema

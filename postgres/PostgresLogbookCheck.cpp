@@ -1,7 +1,7 @@
-#include "logbook/PostgresLogbookCheck.h"
+#include "postgres/PostgresLogbookCheck.h"
 
 #include "logbook/NeededFields.h"
-#include "logbook/PostgresConnection.h"
+#include "postgres/PostgresConnection.h"
 
 void checkPostgresLogbook(const EngineConfig::Alias &server, const QString &password)
 {

@@ -2,7 +2,7 @@
 
 #include "logbook/EngineConfig.h"
 #include "logbook/Logbook.h"
-#include "logbook/PostgresConnection.h"
+#include "postgres/PostgresConnection.h"
 
 #include <memory>
 

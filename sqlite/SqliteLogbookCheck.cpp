@@ -1,4 +1,4 @@
-#include "logbook/SqliteLogbookCheck.h"
+#include "sqlite/SqliteLogbookCheck.h"
 
 #include "logbook/NeededFields.h"
 
