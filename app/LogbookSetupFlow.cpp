@@ -2,8 +2,6 @@
 
 #include "app/FirstStartHint.h"
 #include "logbook/EngineConfig.h"
-#include "postgres/PgPassFile.h"
-#include "sqlite/LogbookSchema.h"
 #include "stores/LogbookSetup.h"
 #include "stores/LogbookStores.h"
 #include "ui/LogbookSetupDialog.h"
@@ -26,7 +24,7 @@ QString demoLogbook()
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         throw EngineError(QStringLiteral("Der Ordner %1 für das Demo-Logbuch kann nicht angelegt werden.")
                               .arg(QFileInfo(path).absolutePath()));
-    LogbookSchema::createDemo(path);
+    LogbookStores::createFile(path, LogbookStores::NewLogbook::Demo);
     return path;
 }
 
@@ -64,7 +62,7 @@ OpenedLogbook setUp(const QString &alias, const Request &request)
     const EngineConfig::Alias entry = entryFor(alias, request);
     LogbookSetup::check(entry, request.password);
     if (request.way == Request::Way::Server && !request.password.isEmpty())
-        PgPassFile::storePassword(request.host, request.port, request.user, request.password);
+        LogbookSetup::storePassword(entry, request.password);
     OpenedLogbook opened{LogbookSetup::open(entry), {}};
     // What the window's start reads of a logbook: the routes, and the grade dialog's list.
     opened.logbook->storedComments(QString());

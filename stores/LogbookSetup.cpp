@@ -2,6 +2,7 @@
 
 #include "paradox/ParadoxLogbook.h"
 #include "paradox/ParadoxLogbookCheck.h"
+#include "postgres/PgPassFile.h"
 #include "postgres/PostgresLogbook.h"
 #include "postgres/PostgresLogbookCheck.h"
 #include "sqlite/SqliteLogbook.h"
@@ -23,6 +24,11 @@ void check(const EngineConfig::Alias &entry, const QString &password)
         checkPostgresLogbook(entry, password);
         return;
     }
+}
+
+void storePassword(const EngineConfig::Alias &server, const QString &password)
+{
+    PgPassFile::storePassword(server.host, server.port, server.user, password);
 }
 
 std::unique_ptr<Logbook> open(const EngineConfig::Alias &entry)

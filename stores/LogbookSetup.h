@@ -18,6 +18,10 @@ namespace LogbookSetup {
 // written. Throws EngineError saying what is wrong and what to do, in German.
 void check(const EngineConfig::Alias &entry, const QString &password = {});
 
+// Stores the password of a server entry's user in libpq's password file (see PgPassFile), where
+// every later connection finds it. Throws EngineError naming the file, never the password.
+void storePassword(const EngineConfig::Alias &server, const QString &password);
+
 // Opens the entry's logbook as openLogbook() opens an alias's logbook. Throws EngineError.
 std::unique_ptr<Logbook> open(const EngineConfig::Alias &entry);
 
