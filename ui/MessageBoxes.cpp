@@ -43,11 +43,11 @@ int ask(QWidget *parent, const QString &caption, QMessageBox::Icon icon, const Q
 {
     QMessageBox box(icon, caption, text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
-    QList<QAbstractButton *> added;
+    QList<QPushButton *> added;
     for (const QString &label : buttons)
         added.append(box.addButton(label, QMessageBox::AcceptRole));
     if (!added.isEmpty()) {
-        box.setDefaultButton(static_cast<QPushButton *>(added.first()));
+        box.setDefaultButton(added.first());
         box.setEscapeButton(added.last());
     }
 
