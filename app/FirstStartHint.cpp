@@ -26,7 +26,11 @@ QString firstStartHint(const QString &alias, const QString &configFilePath, cons
     return QStringLiteral(
                "Das Logbuch ist noch nicht eingerichtet: Der Alias %1 fehlt in der Konfiguration %2.\n"
                "\n"
-               "Ein vorhandenes Logbuch tragen Sie in einem Terminal so ein:\n"
+               "Mit „Logbuch einrichten …“ wählen Sie Ihr Logbuch (eine Datei, einen Ordner mit Paradox-Tabellen "
+               "oder eine Datenbank auf einem Server) oder legen ein Demo-Logbuch an; das Programm trägt es ein "
+               "und startet gleich damit.\n"
+               "\n"
+               "Im Terminal geht es auch. Ein vorhandenes Logbuch tragen Sie so ein:\n"
                "    zackenwelt-logbook register %3 /pfad/zum/logbuch.sqlite\n"
                "\n"
                "Zum Ausprobieren legen Sie ein Demo-Logbuch an und tragen es ein:\n"

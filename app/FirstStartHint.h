@@ -4,8 +4,9 @@
 
 // The guidance for a first start without the logbook alias: the program is usually started from
 // the desktop's menu, so the message has to say what to do, not only what is missing. It names
-// the configuration file that lacks the alias and gives the terminal commands that register an
-// existing logbook, or make the demo logbook and register it. Paths are quoted for the shell
+// the configuration file that lacks the alias, points to the set-up dialog that its box offers, and
+// gives the terminal commands that register an existing logbook, or make the demo logbook and
+// register it. Paths are quoted for the shell
 // where they need it, so the commands can be copied as they stand.
 QString firstStartHint(const QString &alias, const QString &configFilePath, const QString &demoLogbookPath);
 

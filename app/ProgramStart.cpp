@@ -1,17 +1,21 @@
 #include "app/ProgramStart.h"
 
-#include "app/FirstStartHint.h"
-#include "app/StartupMeasurement.h"
+#include "app/CurrentLogbook.h"
+#include "app/LogbookSetupFlow.h"
 #include "import/FailureGuard.h"
 #include "logbook/EngineConfig.h"
+#include "app/StartupMeasurement.h"
 #include "stores/OpenLogbook.h"
-#include "ui/GradeDialog.h"
-#include "ui/MainWindow.h"
+#include "ui/BatchReviewDialog.h"
 #include "ui/BatchTakeOver.h"
+#include "ui/GradeDialog.h"
+#include "ui/LogbookStatusLine.h"
+#include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PageTextReader.h"
 
 #include <QApplication>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QWebEngineView>
 
@@ -41,7 +45,7 @@ void nameApplication()
 }
 
 Program::Program(std::unique_ptr<Logbook> logbook)
-    : m_logbook(std::move(logbook))
+    : m_logbook(std::make_unique<CurrentLogbook>(std::move(logbook)))
     , m_window(std::make_unique<MainWindow>())
     , m_lowerBrowserText(std::make_unique<PageTextReader>(m_window->lowerBrowser(), QStringLiteral("unteren Browser")))
     , m_workflow(std::make_unique<ImportWorkflow>(m_window->displays(), *m_lowerBrowserText, *m_logbook))
@@ -52,6 +56,10 @@ Program::Program(std::unique_ptr<Logbook> logbook)
     m_batchTakeOver = std::make_unique<BatchTakeOver>(*m_window->upperBrowser().page(), *m_logbook, *m_window,
                                                       m_window->displays());
     m_window->bindBatchTakeOver(*m_batchTakeOver);
+    m_window->logbookLine().showLocation(m_logbook->location());
+    QObject::connect(&m_window->logbookLine(), &LogbookStatusLine::switchRequested, m_window.get(), [this] {
+        runGuarded(m_window->displays(), [this] { switchLogbook(); });
+    });
 }
 
 Program::~Program() = default;
@@ -62,18 +70,56 @@ void Program::buildGradeDialog()
     m_window->setGradeInput(*m_gradeDialog);
 }
 
+Logbook &Program::logbook()
+{
+    return *m_logbook;
+}
+
+void Program::switchLogbook()
+{
+    if (m_gradeDialog && m_gradeDialog->isVisible())
+        throw Failure(QStringLiteral("Bitte erst den Dialog für die Grade schließen, dann das Logbuch wechseln"));
+    // The batch's rows were found and compared on the logbook open now; they are never saved into another.
+    const auto shown = [](const QWidget *widget) { return widget && widget->isVisible(); };
+    if (shown(m_batchTakeOver->progress()) || shown(m_batchTakeOver->review()))
+        throw Failure(QStringLiteral("Bitte erst die Übernahme aller Wege beenden und ihre Übersicht schließen, dann das Logbuch wechseln"));
+    std::optional<OpenedLogbook> opened = setUpLogbook(LogbookAlias, m_window.get());
+    if (opened)
+        replaceLogbook(std::move(*opened));
+}
+
+void Program::replaceLogbook(OpenedLogbook opened)
+{
+    auto gradeDialog = std::make_unique<GradeDialog>(opened.grades, m_window.get());
+    m_workflow->reset();
+    // A start on a logbook that could not be opened left the area names unfilled.
+    m_workflow->fillAreaNames();
+    m_logbook->replace(std::move(opened.logbook));
+    m_window->setGradeInput(*gradeDialog);
+    m_gradeDialog = std::move(gradeDialog);
+    m_window->logbookLine().showLocation(m_logbook->location());
+}
+
 int runProgram()
 {
     std::unique_ptr<Logbook> logbook;
+    QString aliasMissing;
     try {
         logbook = openLogbook(LogbookAlias);
-    } catch (const EngineConfig::AliasNotDefined &) {
-        // Most likely the first start, from the menu: the message says what to do.
-        logbook = std::make_unique<UnavailableLogbook>(
-            firstStartHint(LogbookAlias, EngineConfig::configFilePath(), demoLogbookPath()));
+    } catch (const EngineConfig::AliasNotDefined &missing) {
+        aliasMissing = missing.message();
     } catch (const Failure &failure) {
         // Reported by the window's start, as a routes table that cannot be opened.
         logbook = std::make_unique<UnavailableLogbook>(failure.message());
+    }
+    if (!aliasMissing.isEmpty()) {
+        // Most likely the first start, from the menu: the logbook is set up here, or the run ends.
+        std::optional<OpenedLogbook> opened = setUpAtFirstStart(LogbookAlias);
+        if (!opened) {
+            reportApplicationError(aliasMissing);
+            return 1;
+        }
+        logbook = std::move(opened->logbook);
     }
     Program program(std::move(logbook));
 

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "app/LogbookSetupFlow.h"
 #include "import/ImportWorkflow.h"
 #include "logbook/Logbook.h"
 
 #include <memory>
 
 class BatchTakeOver;
-class MainWindow;
+class CurrentLogbook;
 class GradeDialog;
+class MainWindow;
 class PageTextReader;
 
 // Names the application; called right after the application object is made.
@@ -26,14 +28,23 @@ public:
     // Builds the grade dialog from the logbook's grade list. Throws when the list cannot be read.
     void buildGradeDialog();
 
-    Logbook &logbook() { return *m_logbook; }
+    // Shows the set-up dialog over the window (the window's "Logbuch wechseln …"); a logbook set up
+    // there replaces the current one at once, as replaceLogbook() says. "Abbrechen" changes nothing.
+    void switchLogbook();
+
+    // From now on the whole run works on the opened logbook: the import is reset (nothing matched
+    // or compared on the old logbook can be saved into the new one), the grade dialog is built
+    // anew from the new grade list, the window names the new logbook, and the old one is closed.
+    void replaceLogbook(OpenedLogbook opened);
+
+    Logbook &logbook();
     MainWindow &window() { return *m_window; }
     ImportWorkflow &workflow() { return *m_workflow; }
     GradeDialog *gradeDialog() { return m_gradeDialog.get(); }
     BatchTakeOver &batchTakeOver() { return *m_batchTakeOver; }
 
 private:
-    std::unique_ptr<Logbook> m_logbook;
+    std::unique_ptr<CurrentLogbook> m_logbook;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<PageTextReader> m_lowerBrowserText;
     std::unique_ptr<ImportWorkflow> m_workflow;
@@ -41,6 +52,7 @@ private:
     std::unique_ptr<BatchTakeOver> m_batchTakeOver;
 };
 
-// The program's start-up, event loop and shutdown. Returns the exit code: 1 when the grade
-// dialog cannot be built (the window is then never shown).
+// The program's start-up, event loop and shutdown. Without the alias the user is offered the
+// set-up dialog first. Returns the exit code: 1 when no logbook was set up or the grade dialog
+// cannot be built (the window is then never shown).
 int runProgram();

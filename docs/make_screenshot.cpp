@@ -5,13 +5,18 @@
 // page and saves the review dialog. Run by scripts/screenshot.sh.
 //   make_screenshot ROUTE_PAGE_URL OUTPUT.png
 //   make_screenshot --batch OUTPUT.png
+// With --setup-dialog it saves the set-up dialog instead, as the first start shows it, with an
+// existing logbook file chosen; nothing is checked or written.
+//   make_screenshot --setup-dialog LOGBOOK_FILE OUTPUT.png
 
+#include "app/LogbookSetupFlow.h"
 #include "app/ProgramStart.h"
 #include "logbook/Failure.h"
 #include "stores/OpenLogbook.h"
-#include "ui/MainWindow.h"
 #include "ui/BatchReviewDialog.h"
 #include "ui/BatchTakeOver.h"
+#include "ui/LogbookSetupDialog.h"
+#include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 
 #include <QAbstractButton>
@@ -58,12 +63,31 @@ int fail(const char *what)
     return ExitFailure;
 }
 
+int setupDialogPicture(const QString &logbookFile, const QString &output)
+{
+    bool saved = false;
+    LogbookSetupDialog::setTestPathChooser([&](LogbookSetupDialog::PathKind) { return logbookFile; });
+    LogbookSetupDialog::setTestAnswer([&](LogbookSetupDialog &dialog) {
+        if (auto *chooseFile = dialog.findChild<QAbstractButton *>(QStringLiteral("ChooseFile")))
+            chooseFile->click();
+        settle(500);
+        saved = dialog.grab().save(output);
+        dialog.reject();
+    });
+    setUpLogbook(QStringLiteral("HEFTBASIS"), nullptr);
+    return saved ? 0 : fail("Bild nicht gespeichert");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--setup-dialog") {
+        nameApplication();
+        return setupDialogPicture(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     if (argc != 3)
         return fail("Aufruf: make_screenshot ROUTE_PAGE_URL OUTPUT.png");
     nameApplication();

@@ -35,8 +35,9 @@ const QStringList &sslModes()
 
 } // namespace
 
-PostgresConnection::PostgresConnection(EngineConfig::Alias settings)
+PostgresConnection::PostgresConnection(EngineConfig::Alias settings, QString password)
     : m_settings(std::move(settings))
+    , m_password(std::move(password))
     , m_connectionName(QStringLiteral("logbook-postgres-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
 }
@@ -76,6 +77,8 @@ void PostgresConnection::open()
     database.setHostName(m_settings.host);
     database.setDatabaseName(m_settings.dbname);
     database.setUserName(m_settings.user);
+    if (!m_password.isEmpty())
+        database.setPassword(m_password);
     if (!m_settings.port.isEmpty()) {
         bool isNumber = false;
         const int port = m_settings.port.toInt(&isNumber);

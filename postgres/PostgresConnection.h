@@ -39,15 +39,17 @@ private:
 };
 
 // One connection of its own (Qt's QPSQL driver over libpq) to the database that the settings
-// name. The password is never set here: libpq takes it from ~/.pgpass, $PGPASSFILE or a service
-// file. Every failure is an EngineError naming the server and database, never the password.
+// name. The password is not part of the settings: libpq takes it from ~/.pgpass, $PGPASSFILE or a
+// service file. Only a login being checked before its password is stored is given the password
+// directly, for that connection alone. Every failure is an EngineError naming the server and
+// database, never the password.
 //
 // A statement that fails because the connection is gone throws ConnectionLost and closes the
 // connection; the next open() connects again.
 class PostgresConnection
 {
 public:
-    explicit PostgresConnection(EngineConfig::Alias settings);
+    explicit PostgresConnection(EngineConfig::Alias settings, QString password = {});
     ~PostgresConnection();
     PostgresConnection(const PostgresConnection &) = delete;
     PostgresConnection &operator=(const PostgresConnection &) = delete;
@@ -94,6 +96,7 @@ private:
     bool alive();
 
     EngineConfig::Alias m_settings;
+    QString m_password;
     QString m_connectionName;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
     bool m_inTransaction = false;

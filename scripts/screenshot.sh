@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes docs/screenshot.png and docs/batch-review.png: the program's own window, under a virtual X display, on a demo
 # logbook and the demo site (served on 127.0.0.1), after the take-over of a route page with a new
-# comment, and the review of "Alle Wege dieser Seite" on the demo start page. Nothing of the user's
+# comment, and the review of "Alle Wege dieser Seite" on the demo start page; and
+# docs/setup-dialog.png, the set-up dialog of the first start. Nothing of the user's
 # configuration is touched.
 #   SCREENSHOT_BUILD_DIR   build directory (default: build)
 #   SCREENSHOT_PAGE        route page of demo-site/wege/ to take over (default: weg/1.html)
@@ -50,3 +51,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$build_dir/make_screenshot" --batch docs/batch-review.png
 echo "docs/screenshot.png and docs/batch-review.png written"
+# The dialog names where the demo logbook would go; the picture shows a user's home, not $work.
+XDG_DATA_HOME=/home/anna/.local/share xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$build_dir/make_screenshot" --setup-dialog /home/anna/Steigheft/logbuch.sqlite docs/setup-dialog.png
+echo "docs/setup-dialog.png written"

@@ -6,6 +6,7 @@
 
 #include "logbook/EngineConfig.h"
 #include "logbook/Failure.h"
+#include "stores/LogbookSetup.h"
 #include "stores/LogbookStores.h"
 
 #include <QCoreApplication>
@@ -121,23 +122,21 @@ int registerAlias(const QStringList &arguments)
     if (arguments.size() != 2)
         return usage(QStringLiteral("register braucht einen Alias und eine Datei."));
     const QString alias = arguments[0];
-    const StoreKind kind = LogbookStores::kindOfLocation(arguments[1]);
-    if (kind == StoreKind::Postgres) {
-        const EngineConfig::Alias server = LogbookStores::aliasFor(alias, arguments[1]);
-        EngineConfig::registerServerAlias(server);
+    // A folder holds the Paradox tables of the logbook program, a file is an SQLite logbook.
+    const EngineConfig::Alias entry = LogbookStores::aliasFor(alias, arguments[1]);
+    if (LogbookStores::kindOf(entry) == StoreKind::Postgres) {
+        LogbookSetup::registerAlias(entry);
         out() << QStringLiteral("Alias %1 zeigt jetzt auf die Datenbank %2 auf %3 (Konfiguration: %4).\n")
-                     .arg(alias, server.dbname, serverName(server), EngineConfig::configFilePath());
+                     .arg(alias, entry.dbname, serverName(entry), EngineConfig::configFilePath());
         return EXIT_SUCCESS;
     }
-    const QFileInfo file(arguments[1]);
-    if (!file.isFile() && !file.isDir()) {
-        err() << QStringLiteral("Logbuch-Datei %1 existiert nicht.\n").arg(file.absoluteFilePath());
+    if (!QFileInfo(entry.path).isFile() && !QFileInfo(entry.path).isDir()) {
+        err() << QStringLiteral("Logbuch-Datei %1 existiert nicht.\n").arg(entry.path);
         return ExitFailure;
     }
-    // A folder holds the Paradox tables of the logbook program, a file is an SQLite logbook.
-    EngineConfig::registerAlias(alias, LogbookStores::driverName(kind), file.absoluteFilePath());
+    LogbookSetup::registerAlias(entry);
     out() << QStringLiteral("Alias %1 zeigt jetzt auf %2 (Konfiguration: %3).\n")
-                 .arg(alias, file.absoluteFilePath(), EngineConfig::configFilePath());
+                 .arg(alias, entry.path, EngineConfig::configFilePath());
     return EXIT_SUCCESS;
 }
 

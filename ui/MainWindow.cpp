@@ -4,6 +4,7 @@
 #include "ui/BatchTakeOver.h"
 #include "ui/BrowserSplitter.h"
 #include "ui/GlobeIcon.h"
+#include "ui/LogbookStatusLine.h"
 #include "ui/MainWindowDisplays.h"
 #include "ui/NewWindowRedirectPage.h"
 #include "ui/RouteCheckList.h"
@@ -184,6 +185,11 @@ void MainWindow::buildLayout()
     Panel4 = makePanel(this, "Panel4");
     Panel4->setFixedHeight(ControlStripHeight);
     layout->addWidget(Panel4);
+
+    // Below the import strip, so that no control of the layout moves: the window is that much taller.
+    m_logbookLine = new LogbookStatusLine(this);
+    layout->addWidget(m_logbookLine);
+    resize(ClientWidth, ClientHeight + m_logbookLine->height());
 
     SpeedButton1 = makeControl<QToolButton>(Panel4, "SpeedButton1", QRect(6, 4, 133, 25));
     SpeedButton1->setText(SiteAddress::websiteName());

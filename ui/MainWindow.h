@@ -13,6 +13,8 @@
 
 class BatchTakeOver;
 class BrowserSplitter;
+class LogbookStatusLine;
+class MainWindowDisplays;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -45,6 +47,9 @@ public:
     // Binds "Alle Wege dieser Seite" to the batch take-over; a page the batch's review asks for
     // opens in the lower browser, as a new window of the upper one does.
     void bindBatchTakeOver(BatchTakeOver &batch);
+
+    // The line under the import strip that names the logbook and offers to switch it.
+    LogbookStatusLine &logbookLine() { return *m_logbookLine; }
 
     // The missing-grade dialog, built after the window; the save of a new route shows it.
     void setGradeInput(GradeInput &grades) { m_gradeInput = &grades; }
@@ -88,6 +93,8 @@ private:
     QCheckBox *CheckBox1 = nullptr;
     QToolButton *SpeedButton2 = nullptr;
     QPushButton *BitBtnAlleWege = nullptr;
+
+    LogbookStatusLine *m_logbookLine = nullptr;
 
     std::unique_ptr<MainWindowDisplays> m_displays;
     ImportWorkflow *m_workflow = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/MessageBoxes.h"
 
+#include <QList>
 #include <QPushButton>
 
 namespace MessageBoxes {
@@ -58,6 +59,25 @@ void show(QWidget *parent, const QString &caption, QMessageBox::Icon icon, const
         return;
     }
     box.exec();
+}
+
+int ask(QWidget *parent, const QString &caption, QMessageBox::Icon icon, const QString &text, const QStringList &buttons)
+{
+    QMessageBox box(icon, caption, shownText(text), QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QList<QPushButton *> added;
+    for (const QString &label : buttons)
+        added.append(box.addButton(label, QMessageBox::AcceptRole));
+    if (!added.isEmpty()) {
+        box.setDefaultButton(added.first());
+        box.setEscapeButton(added.last());
+    }
+
+    if (testHook())
+        testHook()(box);
+    else
+        box.exec();
+    return int(added.indexOf(box.clickedButton()));
 }
 
 } // namespace MessageBoxes

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -17,8 +18,13 @@ void show(QWidget *parent, const QString &caption, QMessageBox::Icon icon, const
 // box otherwise means "Nein".
 bool ask(QWidget *parent, const QString &caption, const QString &text);
 
+// Shows the box with the buttons in the given order and returns the index of the one pressed; the
+// last button also answers Escape and the close box. -1 when no button was pressed (a test hook
+// that answers nothing).
+int ask(QWidget *parent, const QString &caption, QMessageBox::Icon icon, const QString &text, const QStringList &buttons);
+
 // For tests and the start-up measurement: while a hook is set, each box is built and handed to
-// it instead of being shown; a hook answers a question by clicking one of its buttons. Only code linked into the program can set it.
+// it instead of being shown; a hook answers ask() by clicking one of the box's buttons. Only code linked into the program can set it.
 using Hook = std::function<void(QMessageBox &box)>;
 void setTestHook(Hook hook);
 

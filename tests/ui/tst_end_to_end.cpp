@@ -8,6 +8,7 @@
 #include "paradox/ParadoxLogbook.h"
 #include "paradox/TableWriter.h"
 #include "ui/GradeDialog.h"
+#include "ui/LogbookSetupDialog.h"
 #include "ui/MainWindow.h"
 
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -47,6 +49,8 @@ private slots:
 
     void storesTheNewCommentsOfAKnownRoute();
     void storesAPageThatMatchesNoRouteAsANewRoute();
+    // Last: it leaves the run on another logbook.
+    void aSwitchMidRunTakesOverAndSavesOnTheNewLogbookOnly();
 
 private:
     template<typename Widget = QWidget>
@@ -273,6 +277,71 @@ void TestEndToEnd::storesAPageThatMatchesNoRouteAsANewRoute()
              QStringList{shown("Letzte Steigheft Eintragung von 24.08.2020 20:15\r0 neue Eintragungen gefunden")});
     QCOMPARE(m_window->workflow().routeKey(), WehlturmKey + "005");
     QVERIFY(!newRouteBox->isVisible());
+}
+
+void TestEndToEnd::aSwitchMidRunTakesOverAndSavesOnTheNewLogbookOnly()
+{
+    // The other logbook: the same summit and route, an older stored comment, one grade more.
+    QTemporaryDir otherDir;
+    const QString other = otherDir.filePath(QStringLiteral("anderes logbuch.sqlite"));
+    LogbookSchema::createEmpty(other);
+    const QString storedThere = QStringLiteral("01.01.2020 08:00 Neu\r\nim anderen Logbuch\r\n");
+    LogbookFixture::execOn(other, QStringLiteral("INSERT INTO gipfel (Gipfel, REG_RGGNr, REG_RG) VALUES ('Mönch', 'SSBI001', 'SSBI')"));
+    LogbookFixture::execOn(other, QStringLiteral("INSERT INTO wege (REG, Weg, REG_RGGNr, Tipp) VALUES ('SSBI001001', 'Talweg', "
+                                                 "'SSBI001', '%1')").arg(storedThere));
+    LogbookFixture::execOn(other, QStringLiteral("INSERT INTO grade (GRD) VALUES ('XIIIa')"));
+
+    // A comparison on the current logbook, then the switch.
+    openInLowerBrowser(QStringLiteral("talweg-new-window"), TestSite::talweg().path);
+    takeOver();
+    QCOMPARE(m_window->workflow().currentREG(), TalwegKey);
+    const QVariantMap before = storedRoute(TalwegKey);
+
+    int showings = 0;
+    LogbookSetupDialog::setTestPathChooser([&](LogbookSetupDialog::PathKind) { return other; });
+    LogbookSetupDialog::setTestAnswer([&](LogbookSetupDialog &dialog) {
+        ++showings;
+        QTest::mouseClick(findControl<QToolButton>(dialog, "ChooseFile"), Qt::LeftButton);
+        QTest::mouseClick(findControl<QPushButton>(dialog, "SetUpButton"), Qt::LeftButton);
+        QVERIFY2(dialog.problem().isEmpty(), qPrintable(dialog.problem()));
+    });
+    m_messages->messages.clear();
+    QTest::mouseClick(control<QToolButton>("SwitchLogbook"), Qt::LeftButton);
+    LogbookSetupDialog::setTestAnswer({});
+    LogbookSetupDialog::setTestPathChooser({});
+
+    QCOMPARE(showings, 1);
+    QVERIFY(m_messages->messages.isEmpty());
+    // Nothing compared on the old logbook can be saved into the new one.
+    QVERIFY(m_window->workflow().currentREG().isEmpty());
+    QVERIFY(!control("SpeedButton2")->isEnabled());
+    QCOMPARE(control<QLabel>("LabelWeg")->text(), QString());
+    QCOMPARE(control<QLabel>("LogbookLocation")->toolTip(), other);
+    QCOMPARE(EngineConfig::lookup(QStringLiteral("HEFTBASIS")).path, other);
+    auto *grades = m_program->gradeDialog()->findChild<QComboBox *>(QStringLiteral("Box_NeuerWeg_GRD"));
+    QVERIFY(grades->findText(QStringLiteral("XIIIa")) >= 0);
+
+    takeOver();
+    QCOMPARE(m_messages->texts(),
+             QStringList{shown("Letzte Steigheft Eintragung von 01.01.2020 08:00\r2 neue Eintragungen gefunden")});
+    QTest::mouseClick(control("SpeedButton2"), Qt::LeftButton);
+
+    const QString savedTipp = [&] {
+        QString tipp;
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("switch-check"));
+        database.setDatabaseName(other);
+        if (database.open()) {
+            QSqlQuery query(database);
+            query.exec(QStringLiteral("SELECT Tipp FROM wege WHERE REG = 'SSBI001001'"));
+            if (query.next())
+                tipp = query.value(0).toString();
+        }
+        return tipp;
+    }();
+    QSqlDatabase::removeDatabase(QStringLiteral("switch-check"));
+    QVERIFY2(savedTipp.startsWith(storedThere) && savedTipp.contains(QStringLiteral("12.06.2022 09:05 Anna Weiß")),
+             qPrintable(savedTipp));
+    QCOMPARE(storedRoute(TalwegKey), before);
 }
 
 ZW_UI_TEST_MAIN(TestEndToEnd)

@@ -4,6 +4,7 @@
 
 #include "import/MemoText.h"
 #include "logbook/EngineConfig.h"
+#include "ui/LogbookStatusLine.h"
 #include "ui/MainWindow.h"
 
 #include <QCheckBox>
@@ -51,6 +52,7 @@ private slots:
     void tabKeyWalksTheControlStripInOrder();
     void resizingTheWindowChangesOnlyTheLowerBrowser_data();
     void resizingTheWindowChangesOnlyTheLowerBrowser();
+    void logbookLineNamesTheLogbookWithoutWideningTheWindow();
 
     void splitterShowsALineAndMovesOnRelease_data();
     void splitterShowsALineAndMovesOnRelease();
@@ -121,7 +123,8 @@ void TestMainWindow::showWindow()
 void TestMainWindow::startsInItsInitialState()
 {
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Steigheft - zackenwelt.de Datenbank-Klient"));
-    QCOMPARE(m_window->size(), QSize(776, 628));
+    // The design's client area, and below it the line that names the logbook.
+    QCOMPARE(m_window->size(), QSize(776, 628 + control("LogbookLine")->height()));
     QVERIFY(m_messages->messages.isEmpty());
     QCOMPARE(QApplication::applicationName(), QStringLiteral("Zackenwelt Import"));
     QCOMPARE(QApplication::applicationVersion(), QStringLiteral("0.9.1.0"));
@@ -194,6 +197,8 @@ void TestMainWindow::panelsHaveTheirDesignSizes()
     QCOMPARE(bar->contentsRect().translated(bar->pos()), QRect(0, 273, 776, 3));
     QCOMPARE(control("Panel3")->geometry(), QRect(0, 276, 776, 140));
     QCOMPARE(control("Panel4")->geometry(), QRect(0, 416, 776, 212));
+    QCOMPARE(control("LogbookLine")->geometry().topLeft(), QPoint(0, 628));
+    QCOMPARE(control("LogbookLine")->width(), 776);
     // Each browser fills its panel 1 pixel in from each side.
     QCOMPARE(control("WebBrowser1")->geometry(), QRect(1, 1, 774, 271));
     QCOMPARE(control("WebBrowser2")->geometry(), QRect(1, 1, 774, 138));
@@ -308,7 +313,7 @@ void TestMainWindow::resizingTheWindowChangesOnlyTheLowerBrowser()
     const QRect bitBtnBefore = control("BitBtn1")->geometry();
     const QRect memoBefore = control("Memo3")->geometry();
 
-    m_window->resize(776, 628 + heightChange);
+    m_window->resize(776, 628 + control("LogbookLine")->height() + heightChange);
     QTRY_COMPARE(control("Panel4")->y(), 416 + heightChange);
 
     QCOMPARE(control("Panel2")->height(), 273);
@@ -714,6 +719,25 @@ void TestMainWindow::memoKeepsHardLinesAsTheWorkflowCountsThem()
     QCOMPARE(memo.lineCount(), int(MemoText::lines(expected).size()));
     if (sameText)
         QCOMPARE(memo.text(), expected);
+}
+
+void TestMainWindow::logbookLineNamesTheLogbookWithoutWideningTheWindow()
+{
+    showWindow();
+    auto *location = control<QLabel>("LogbookLocation");
+    QCOMPARE(location->text(), QStringLiteral("Logbuch: ") + m_logbook->path());
+    QCOMPARE(location->toolTip(), m_logbook->path());
+    QCOMPARE(control<QToolButton>("SwitchLogbook")->text(), QStringLiteral("Logbuch wechseln …"));
+
+    // A location longer than the line is shortened in its middle; the tooltip keeps it whole.
+    const QString deep = QStringLiteral("/home/anna/") + QStringLiteral("Unterordner/").repeated(40) + QStringLiteral("logbuch.sqlite");
+    m_window->logbookLine().showLocation(deep);
+    QCOMPARE(location->toolTip(), deep);
+    QVERIFY(location->text().startsWith(QLatin1String("Logbuch: /home/anna/")));
+    QVERIFY(location->text().endsWith(QLatin1String("logbuch.sqlite")));
+    QVERIFY(location->text().contains(QChar(0x2026)));
+    QCOMPARE(m_window->width(), 776);
+    QCOMPARE(control("Panel4")->geometry(), QRect(0, 416, 776, 212));
 }
 
 ZW_UI_TEST_MAIN(TestMainWindow)

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "logbook/Logbook.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+// A logbook set up and opened, with the grade list read from it.
+struct OpenedLogbook
+{
+    std::unique_ptr<Logbook> logbook;
+    QStringList grades;
+};
+
+// Shows the set-up dialog for the alias. Each choice is first opened read-only and checked; then a
+// server's password goes to libpq's password file, the logbook is opened and its routes and grade
+// list are read, and only then is the alias written, in the form the logbook tool writes. A problem
+// on the way is shown in the dialog and the user can choose again. None after "Abbrechen".
+std::optional<OpenedLogbook> setUpLogbook(const QString &alias, QWidget *parent);
+
+// The first start without the alias: a box says that the alias is missing and where the
+// configuration lives, and offers the set-up. None when the user declines it or cancels the dialog.
+std::optional<OpenedLogbook> setUpAtFirstStart(const QString &alias);

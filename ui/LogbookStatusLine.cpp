@@ -1,0 +1,60 @@
+#include "ui/LogbookStatusLine.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+#include <algorithm>
+
+LogbookStatusLine::LogbookStatusLine(QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("LogbookLine"));
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 1, 1, 1);
+    layout->setSpacing(6);
+
+    m_text = new QLabel(this);
+    m_text->setObjectName(QStringLiteral("LogbookLocation"));
+    m_text->setTextFormat(Qt::PlainText);
+    // The text is shortened to the line's width; it never widens the window.
+    m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(m_text, 1);
+
+    m_switch = new QToolButton(this);
+    m_switch->setObjectName(QStringLiteral("SwitchLogbook"));
+    m_switch->setText(QStringLiteral("Logbuch wechseln …"));
+    m_switch->setToolTip(QStringLiteral("Ein anderes Logbuch einrichten und öffnen"));
+    m_switch->setFocusPolicy(Qt::NoFocus);
+    m_switch->setAutoRaise(true);
+    layout->addWidget(m_switch);
+    connect(m_switch, &QToolButton::clicked, this, &LogbookStatusLine::switchRequested);
+
+    setFixedHeight(sizeHint().height());
+    showLocation(QString());
+}
+
+void LogbookStatusLine::showLocation(const QString &location)
+{
+    m_location = location;
+    m_text->setToolTip(location.isEmpty() ? QStringLiteral("Kein Logbuch geöffnet") : location);
+    updateText();
+}
+
+void LogbookStatusLine::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    updateText();
+}
+
+void LogbookStatusLine::updateText()
+{
+    const QString prefix = QStringLiteral("Logbuch: ");
+    if (m_location.isEmpty()) {
+        m_text->setText(prefix + QStringLiteral("keines geöffnet"));
+        return;
+    }
+    const int room = m_text->width() - m_text->fontMetrics().horizontalAdvance(prefix);
+    m_text->setText(prefix + m_text->fontMetrics().elidedText(m_location, Qt::ElideMiddle, std::max(room, 0)));
+}

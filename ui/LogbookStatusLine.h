@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QFrame>
+#include <QString>
+
+class QLabel;
+class QToolButton;
+
+// The line under the import strip that shows which logbook the window works on: its file, folder,
+// or server and database, shortened in the middle where the line is too narrow, with the whole
+// location as tooltip; and the button that asks for another logbook.
+class LogbookStatusLine : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit LogbookStatusLine(QWidget *parent = nullptr);
+
+    // An empty location: no logbook is open.
+    void showLocation(const QString &location);
+    const QString &location() const { return m_location; }
+
+signals:
+    void switchRequested();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void updateText();
+
+    QLabel *m_text = nullptr;
+    QToolButton *m_switch = nullptr;
+    QString m_location;
+};
