@@ -126,7 +126,8 @@ private slots:
         });
         const QString failure = engineErrorOf([&] { logbook->appendComments(last, [](const QString &) { return QStringLiteral(" neu"); }); });
         SaveJournal::setStepHook({});
-        QCOMPARE(failure, QStringLiteral("Schreibfehler"));
+        QVERIFY2(failure.startsWith(QStringLiteral("Schreibfehler")) && failure.contains(QStringLiteral("nichts gespeichert")),
+                 qPrintable(failure));
         QCOMPARE(ParadoxFixture::snapshot(m_dir.path()), before);
         QVERIFY(logbook->appendComments(last, [](const QString &) { return QStringLiteral(" neu"); }));
         const ParadoxTable table(path);
