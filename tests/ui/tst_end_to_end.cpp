@@ -294,7 +294,7 @@ void TestEndToEnd::aSwitchMidRunTakesOverAndSavesOnTheNewLogbookOnly()
     // A comparison on the current logbook, then the switch.
     openInLowerBrowser(QStringLiteral("talweg-new-window"), TestSite::talweg().path);
     takeOver();
-    QCOMPARE(m_window->workflow().currentREG(), TalwegKey);
+    QCOMPARE(m_window->workflow().routeKey(), TalwegKey);
     const QVariantMap before = storedRoute(TalwegKey);
 
     int showings = 0;
@@ -313,7 +313,7 @@ void TestEndToEnd::aSwitchMidRunTakesOverAndSavesOnTheNewLogbookOnly()
     QCOMPARE(showings, 1);
     QVERIFY(m_messages->messages.isEmpty());
     // Nothing compared on the old logbook can be saved into the new one.
-    QVERIFY(m_window->workflow().currentREG().isEmpty());
+    QVERIFY(m_window->workflow().routeKey().isEmpty());
     QVERIFY(!control("SpeedButton2")->isEnabled());
     QCOMPARE(control<QLabel>("LabelWeg")->text(), QString());
     QCOMPARE(control<QLabel>("LogbookLocation")->toolTip(), other);

@@ -327,10 +327,13 @@ void TestSetupDialog::aWrongChoiceIsShownInTheDialogAndNothingIsWritten()
         else if (way == QLatin1String("empty folder"))
             chooseExisting(dialog, folder, LogbookSetupDialog::PathKind::Folder);
         else if (way == QLatin1String("server"))
-            fillServer(dialog,
-                       EngineConfig::Alias{.host = QStringLiteral("db.example.org"), .port = QStringLiteral("5432"),
-                                           .user = QStringLiteral("anna")},
-                       QStringLiteral("geheim"));
+        {
+            EngineConfig::Alias server;
+            server.host = QStringLiteral("db.example.org");
+            server.port = QStringLiteral("5432");
+            server.user = QStringLiteral("anna");
+            fillServer(dialog, server, QStringLiteral("geheim"));
+        }
         pressSetUp(dialog);
         problem = dialog.problem();
         stillOpen = dialog.isVisible();
