@@ -260,28 +260,36 @@ std::optional<ParadoxTable::Descent> ParadoxTable::descend(const QString &key) c
         const QList<IndexEntry> entries = indexEntries(number);
         if (entries.isEmpty())
             damaged(m_index->fileName(), QStringLiteral("leerer Indexblock %1").arg(number));
-        // The last entry not greater than the key; entries of unknown place between that one and
-        // the first greater one leave the way open.
-        int taken = 0;
-        bool open = false;
-        for (int i = 1; i < entries.size(); ++i) {
-            const std::optional<int> compared = order.compare(keyText(entries[i].key), key);
-            if (!compared) {
-                open = true;
-                continue;
-            }
-            if (*compared > 0)
-                break;
-            taken = i;
-            open = false;
-        }
-        if (open)
+        const std::optional<int> taken =
+            entryFor(entries, [&](const QByteArray &entryKey) { return order.compare(keyText(entryKey), key); });
+        if (!taken)
             return std::nullopt;
-        descent.path.append({number, taken});
-        number = entries[taken].block;
+        descent.path.append({number, *taken});
+        number = entries[*taken].block;
     }
     descent.dataBlock = number;
     return descent;
+}
+
+std::optional<int> ParadoxTable::entryFor(const QList<IndexEntry> &entries,
+                                          const std::function<std::optional<int>(const QByteArray &entryKey)> &compareWithKey)
+{
+    int taken = 0;
+    bool open = false;
+    for (int i = 1; i < entries.size(); ++i) {
+        const std::optional<int> compared = compareWithKey(entries[i].key);
+        if (!compared) {
+            open = true;
+            continue;
+        }
+        if (*compared > 0)
+            break;
+        taken = i;
+        open = false;
+    }
+    if (open)
+        return std::nullopt;
+    return taken;
 }
 
 QList<ParadoxTable::IndexEntry> ParadoxTable::leafEntries() const

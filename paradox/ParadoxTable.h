@@ -83,6 +83,12 @@ public:
     // Where a single alpha key lies, by the primary index; none when the table has no usable
     // index or the key order is not certain (the caller scans instead).
     std::optional<Descent> descend(const QString &key) const;
+
+    // Of one index block's entries, the last whose key is not greater than the key sought
+    // (`compareWithKey` gives an entry key's order against it, none when its place is unknown).
+    // None when entries of unknown place lie between that one and the first greater one.
+    static std::optional<int> entryFor(const QList<IndexEntry> &entries,
+                                       const std::function<std::optional<int>(const QByteArray &entryKey)> &compareWithKey);
     QList<IndexEntry> indexEntries(int block) const;
     QList<IndexEntry> leafEntries() const;
     QString keyText(const QByteArray &key) const;

@@ -77,23 +77,12 @@ std::optional<ParadoxTable::Descent> descend(const KeyedFile &file, const QByteA
         const QList<ParadoxTable::IndexEntry> entries = file.table.indexEntries(number);
         if (entries.isEmpty())
             refuse(file.table, QStringLiteral("der Index hat einen leeren Block %1").arg(number));
-        int taken = 0;
-        bool open = false;
-        for (int i = 1; i < entries.size(); ++i) {
-            const std::optional<int> order = file.compare(entries[i].key, key);
-            if (!order) {
-                open = true;
-                continue;
-            }
-            if (*order > 0)
-                break;
-            taken = i;
-            open = false;
-        }
-        if (open)
+        const std::optional<int> taken =
+            ParadoxTable::entryFor(entries, [&](const QByteArray &entryKey) { return file.compare(entryKey, key); });
+        if (!taken)
             return std::nullopt;
-        descent.path.append({number, taken});
-        number = entries[taken].block;
+        descent.path.append({number, *taken});
+        number = entries[*taken].block;
     }
     descent.dataBlock = number;
     return descent;
