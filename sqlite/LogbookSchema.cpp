@@ -19,8 +19,8 @@ namespace {
 
 const char *const schemaStatements[] = {
     // NOT NULL: SQLite would otherwise accept null in a TEXT primary key.
-    "CREATE TABLE wege (REG TEXT NOT NULL PRIMARY KEY, Weg TEXT, REG_RGGNr TEXT, GRD TEXT, GRDoU TEXT,"
-    " GRDRP TEXT, GRDSprung TEXT, Tipp TEXT)",
+    ("CREATE TABLE wege (REG TEXT NOT NULL PRIMARY KEY, Weg TEXT, REG_RGGNr TEXT, GRD TEXT, GRDoU TEXT,"
+     " GRDRP TEXT, GRDSprung TEXT, Tipp TEXT)"),
     "CREATE TABLE gipfel (Gipfel TEXT, REG_RGGNr TEXT, REG_RG TEXT)",
     "CREATE TABLE grade (GRD TEXT)",
     "CREATE INDEX wege_REG_RGGNr ON wege (REG_RGGNr)",
