@@ -6,6 +6,7 @@
 // Paradox tables hold the text of their code page only, so cases that need other texts run on
 // the other stores only.
 
+#include "SampleRoute.h"
 #include "EngineErrors.h"
 #include "PostgresFixture.h"
 
@@ -97,18 +98,6 @@ LogbookContents withoutField(LogbookContents contents, const QString &field)
         }
     }
     return contents;
-}
-
-NewRouteRecord newRoute(const QString &reg, const QString &name = QStringLiteral("Neuer Weg"))
-{
-    NewRouteRecord route;
-    route.reg = reg;
-    route.name = name;
-    route.summitKey = reg.left(7);
-    route.grade = QStringLiteral("VIIa");
-    route.jumpGrade = QStringLiteral("2");
-    route.comments = QStringLiteral("01.01.2010 10:00 Anna\r\nneu\r\n");
-    return route;
 }
 
 // One store under the contract: a fresh place for a logbook of that store.
@@ -552,7 +541,7 @@ private slots:
     {
         m_store->seed(contentsOf({}, {}));
         m_logbook = m_store->open();
-        NewRouteRecord route = newRoute("SSBI001001", text(u"Überhang der Träume"));
+        NewRouteRecord route = sampleNewRoute("SSBI001001", text(u"Überhang der Träume"));
         route.redPointGrade = QStringLiteral("VIIIa");
         m_logbook->storeNewRoute(route);
         const QVariantMap row = m_store->route("SSBI001001");
@@ -572,7 +561,7 @@ private slots:
         m_logbook = m_store->open();
         QString message;
         try {
-            m_logbook->storeNewRoute(newRoute("SSBI001001", "Zweiter"));
+            m_logbook->storeNewRoute(sampleNewRoute("SSBI001001", "Zweiter"));
         } catch (const DuplicateRouteKey &error) {
             message = error.message();
         }
@@ -580,7 +569,7 @@ private slots:
         QCOMPARE(m_store->route("SSBI001001").value("Weg").toString(), QString("Erster"));
         QCOMPARE(m_store->tipp("SSBI001001"), QString("alt"));
         // The logbook is usable after the refusal.
-        m_logbook->storeNewRoute(newRoute("SSBI001002", "Zweiter"));
+        m_logbook->storeNewRoute(sampleNewRoute("SSBI001002", "Zweiter"));
         QCOMPARE(m_store->routeKeys(), (QStringList{"SSBI001001", "SSBI001002"}));
     }
 
@@ -595,7 +584,7 @@ private slots:
         QFETCH(bool, withoutKey);
         m_store->seed(contentsOf({}, {{"SSBI001001", "Erster", "SSBI001"}}));
         m_logbook = m_store->open();
-        NewRouteRecord route = newRoute("SSBI001002");
+        NewRouteRecord route = sampleNewRoute("SSBI001002");
         if (withoutKey)
             route.reg.clear();
         else

@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "LogbookFixture.h"
 #include "PostgresFixture.h"
 
@@ -20,17 +21,6 @@
 
 namespace {
 
-QByteArray contentsOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // Every file below the folder with its bytes, so that a check can be shown to have changed nothing.
 QMap<QString, QByteArray> snapshot(const QString &folder)

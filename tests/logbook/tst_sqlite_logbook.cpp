@@ -1,3 +1,4 @@
+#include "SampleRoute.h"
 #include "LogbookFixture.h"
 #include "EngineErrors.h"
 
@@ -5,22 +6,6 @@
 
 #include <QProcess>
 #include <QtTest>
-
-namespace {
-
-NewRouteRecord newRoute(const QString &reg, const QString &name = QStringLiteral("Neuer Weg"))
-{
-    NewRouteRecord route;
-    route.reg = reg;
-    route.name = name;
-    route.summitKey = reg.left(7);
-    route.grade = QStringLiteral("VIIa");
-    route.jumpGrade = QStringLiteral("2");
-    route.comments = QStringLiteral("01.01.2010 10:00 Anna\r\nneu\r\n");
-    return route;
-}
-
-} // namespace
 
 // What only the SQLite store does, each on a fresh logbook file: another program's write lock, files
 // that are missing or no logbook. The answers and changes every store gives are held to Logbook.h
@@ -57,13 +42,13 @@ private slots:
         });
         QVERIFY2(message.contains("gesperrt"), qPrintable(message));
         QVERIFY2(message.contains(m_fixture->path()), qPrintable(message));
-        QVERIFY(!engineErrorOf([&] { m_logbook->storeNewRoute(newRoute("SSBI001002")); }).isEmpty());
+        QVERIFY(!engineErrorOf([&] { m_logbook->storeNewRoute(sampleNewRoute("SSBI001002")); }).isEmpty());
 
         locker.write("ROLLBACK;\n.quit\n");
         QVERIFY(locker.waitForFinished(10000));
         QCOMPARE(m_fixture->tipp("SSBI001001"), QString("alt"));
         QVERIFY(m_logbook->appendComments("SSBI001001", [](const QString &) { return QStringLiteral("neu"); }));
-        m_logbook->storeNewRoute(newRoute("SSBI001002"));
+        m_logbook->storeNewRoute(sampleNewRoute("SSBI001002"));
         QCOMPARE(m_fixture->routeKeys(), (QStringList{"SSBI001001", "SSBI001002"}));
     }
 

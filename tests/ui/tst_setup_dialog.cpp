@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "LogbookFixture.h"
 #include "PostgresFixture.h"
 #include "ToolRun.h"
@@ -26,17 +27,6 @@
 
 namespace {
 
-QByteArray contentsOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // Sets an environment variable for the life of the object, and puts the old value back.
 class EnvironmentGuard
