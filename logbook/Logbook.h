@@ -45,6 +45,14 @@ public:
     using EngineError::EngineError;
 };
 
+// What a change made on a condition found. Nothing is written unless it says Done.
+enum class ConditionalChange
+{
+    Done,         // the condition held; the change is stored
+    ChangedSince, // the route is there, but no longer as the caller expects it
+    RouteGone,    // no route has the key
+};
+
 class Logbook
 {
 public:
@@ -90,6 +98,25 @@ public:
 
     // Every grade value (GRD of the grade table), in the table's own row order.
     virtual QStringList grades() = 0;
+
+    // Replaces the stored comments (Tipp) of the route whose key equals `reg` exactly, as one
+    // all-or-nothing change under the store's write lock. `decide` is given the comments stored
+    // at this moment (empty text when the field is empty), while no other writer can change them
+    // until the change is done, and returns the whole new text, or none to leave the route as it
+    // is (ChangedSince). An empty new text leaves the field empty. RouteGone, without calling
+    // `decide`, when no route has the key. A failure in `decide` or in the store writes nothing
+    // and is passed on. Undo of an append puts the comments from before it back this way.
+    virtual ConditionalChange replaceComments(
+        const QString &reg, const std::function<std::optional<QString>(const QString &stored)> &decide);
+
+    // Deletes the route whose key equals `reg` exactly, as one all-or-nothing change under the
+    // store's write lock, when `decide`, given the whole row stored at this moment (the fields of
+    // NewRouteRecord; a grade without a value as none or empty, as storeNewRoute takes it), says
+    // yes; otherwise ChangedSince and nothing is written. RouteGone, without calling `decide`, when
+    // no route has the key. Afterwards the key is free again for greatestRouteKey and
+    // storeNewRoute. A failure in `decide` or in the store deletes nothing and is passed on.
+    virtual ConditionalChange deleteRoute(const QString &reg,
+                                          const std::function<bool(const NewRouteRecord &stored)> &decide);
 };
 
 // A logbook that could not be opened: every call throws the failure of the opening. The program
@@ -111,6 +138,8 @@ public:
     std::optional<QString> greatestRouteKey(const QString &) override { fail(); }
     void storeNewRoute(const NewRouteRecord &) override { fail(); }
     QStringList grades() override { fail(); }
+    ConditionalChange replaceComments(const QString &, const std::function<std::optional<QString>(const QString &)> &) override { fail(); }
+    ConditionalChange deleteRoute(const QString &, const std::function<bool(const NewRouteRecord &)> &) override { fail(); }
 
 private:
     [[noreturn]] void fail() const { throw EngineError(m_failure); }
