@@ -1,0 +1,29 @@
+#pragma once
+
+#include "logbook/Logbook.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+// One route that a save changed, told after the save's commit: what the history of saves keeps
+// and what undo needs to check and restore.
+struct SavedRoute
+{
+    enum class Kind { CommentsAppended, NewRoute };
+    Kind kind = Kind::CommentsAppended;
+    QDateTime savedAt;       // UTC
+    QString logbook;         // Logbook::location()
+    QString reg;
+    QString summitName;
+    QString routeName;
+    QString pageAddress;
+    QString commentsBefore;  // comments appended: the stored comments just before the append
+    QString appended;        // comments appended: exactly the text appended
+    NewRouteRecord newRoute; // new route: the row as stored
+};
+
+// Told of every save after its commit. What it throws never undoes the save: the caller says that
+// this save cannot be undone from the window.
+using SaveListener = std::function<void(const SavedRoute &)>;
