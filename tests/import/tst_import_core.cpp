@@ -2,6 +2,7 @@
 #include "LogbookDouble.h"
 #include "MatchOutcome.h"
 
+#include "import/CountText.h"
 #include "import/FailureGuard.h"
 #include "import/PageText.h"
 #include "import/RoutePage.h"
@@ -396,6 +397,23 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, converted);
         QCOMPARE(Windows1252::fromUnicode(text), converted);
+    }
+
+    void countsTakeTheSingularForOneOnly_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("none") << qint64(0) << QStringLiteral("0 neue Einträge");
+        QTest::newRow("one") << qint64(1) << QStringLiteral("1 neuer Eintrag");
+        QTest::newRow("two") << qint64(2) << QStringLiteral("2 neue Einträge");
+        QTest::newRow("eleven") << qint64(11) << QStringLiteral("11 neue Einträge");
+    }
+
+    void countsTakeTheSingularForOneOnly()
+    {
+        QFETCH(qint64, count);
+        QFETCH(QString, expected);
+        QCOMPARE(countText(count, QStringLiteral("%n neuer Eintrag"), QStringLiteral("%n neue Einträge")), expected);
     }
 
     void memoAppendsWholeLines()
