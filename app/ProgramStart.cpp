@@ -55,6 +55,7 @@ Program::Program(std::unique_ptr<Logbook> logbook)
     m_window->bindWorkflow(*m_workflow, [this] { m_logbook->storedComments(QString()); });
     m_batchTakeOver = std::make_unique<BatchTakeOver>(*m_window->upperBrowser().page(), *m_logbook, *m_window,
                                                       m_window->displays());
+    m_batchTakeOver->setGradeDialog([this] { return m_gradeDialog.get(); });
     m_window->bindBatchTakeOver(*m_batchTakeOver);
     m_window->logbookLine().showLocation(m_logbook->location());
     QObject::connect(&m_window->logbookLine(), &LogbookStatusLine::switchRequested, m_window.get(), [this] {

@@ -1,11 +1,15 @@
 #include "import/BatchPage.h"
 
 #include "import/CommentComparison.h"
+#include "import/CountText.h"
+#include "import/GermanNameOrder.h"
 #include "import/ImportLog.h"
 #include "import/MemoText.h"
 #include "import/PageText.h"
 #include "import/SummitRouteMatching.h"
 #include "logbook/Logbook.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -17,7 +21,16 @@ void compareWithStored(Logbook &logbook, BatchPage &page)
         page.problem = QStringLiteral("Der Weg %1 ist nicht mehr im Steigheft").arg(page.reg);
         return;
     }
-    const Comparison comparison = compareComments(page.commentLines, MemoText::lines(*stored));
+    Comparison comparison;
+    try {
+        comparison = compareComments(page.commentLines, MemoText::lines(*stored));
+    } catch (const Failure &failure) {
+        // The single take-over says it so; the stamp that failed is the detail.
+        page.outcome = BatchOutcome::Failed;
+        page.problem = QStringLiteral("Keine Übernahme möglich!");
+        page.detail = failure.message();
+        return;
+    }
     page.newCount = comparison.newCount;
     page.newLines = comparison.newLines;
     page.outcome = comparison.newCount > 0 ? BatchOutcome::NewComments : BatchOutcome::NothingNew;
@@ -31,6 +44,7 @@ void findAndCompare(Logbook &logbook, const RoutePage &routePage, BatchPage &pag
         return;
     }
     page.summit = summit.name;
+    page.summitKey = summit.summitKey;
 
     const RouteSearch route = FindRoute(logbook, summit.summitKey, routePage.title.routeName);
     switch (route.outcome) {
@@ -39,6 +53,9 @@ void findAndCompare(Logbook &logbook, const RoutePage &routePage, BatchPage &pag
         return;
     case RouteSearch::Outcome::NoMatch:
         page.outcome = BatchOutcome::Candidates;
+        page.candidates = logbook.routesOfSummit(summit.summitKey);
+        std::stable_sort(page.candidates.begin(), page.candidates.end(),
+                         [](const RouteRow &left, const RouteRow &right) { return germanNameLess(left.name, right.name); });
         return;
     case RouteSearch::Outcome::Transliterated:
         page.route = route.storedName;
@@ -48,6 +65,27 @@ void findAndCompare(Logbook &logbook, const RoutePage &routePage, BatchPage &pag
     }
     page.reg = route.reg;
     compareWithStored(logbook, page);
+}
+
+// Runs a step on the page; a failure of the logbook becomes the Failed outcome.
+template<typename Step>
+void guarded(BatchPage &page, Step &&step)
+{
+    try {
+        step();
+    } catch (const Failure &failure) {
+        qCWarning(lcImport) << "batch: page" << page.url << "failed:" << failure.message();
+        page.outcome = BatchOutcome::Failed;
+        page.problem = failure.message();
+        page.newCount = 0;
+        page.newLines.clear();
+    } catch (const std::exception &error) {
+        qCWarning(lcImport) << "batch: page" << page.url << "failed:" << error.what();
+        page.outcome = BatchOutcome::Failed;
+        page.problem = QString::fromLocal8Bit(error.what());
+        page.newCount = 0;
+        page.newLines.clear();
+    }
 }
 
 } // namespace
@@ -69,22 +107,22 @@ BatchPage examinePage(Logbook &logbook, const QUrl &url, const QStringList &body
     page.route = routePage.title.routeName;
     page.commentLines = routePage.commentLines;
 
-    try {
-        findAndCompare(logbook, routePage, page);
-    } catch (const Failure &failure) {
-        qCWarning(lcImport) << "batch: page" << url << "failed:" << failure.message();
-        page.outcome = BatchOutcome::Failed;
-        page.problem = failure.message();
-        page.newCount = 0;
-        page.newLines.clear();
-    } catch (const std::exception &error) {
-        qCWarning(lcImport) << "batch: page" << url << "failed:" << error.what();
-        page.outcome = BatchOutcome::Failed;
-        page.problem = QString::fromLocal8Bit(error.what());
-        page.newCount = 0;
-        page.newLines.clear();
-    }
+    guarded(page, [&] { findAndCompare(logbook, routePage, page); });
     return page;
+}
+
+void chooseCandidate(Logbook &logbook, BatchPage &page, int index)
+{
+    if (index < 0 || index >= page.candidates.size())
+        return;
+    const RouteRow &chosen = page.candidates.at(index);
+    page.reg = chosen.reg;
+    page.chosenRoute = chosen.name;
+    page.newCount = 0;
+    page.newLines.clear();
+    page.problem.clear();
+    page.detail.clear();
+    guarded(page, [&] { compareWithStored(logbook, page); });
 }
 
 BatchPage unloadedPage(const QUrl &url, const QString &problem)
@@ -100,21 +138,21 @@ QString outcomeText(const BatchPage &page)
 {
     switch (page.outcome) {
     case BatchOutcome::NewComments:
-        return QStringLiteral("%1 neue Einträge").arg(page.newCount);
+        return countText(page.newCount, QStringLiteral("%n neuer Eintrag"), QStringLiteral("%n neue Einträge"));
     case BatchOutcome::NothingNew:
         return QStringLiteral("bekannt, nichts Neues");
     case BatchOutcome::Candidates:
-        return QStringLiteral("mehrere Kandidaten: selbst zuordnen");
+        return QStringLiteral("mehrere Kandidaten: Weg wählen");
     case BatchOutcome::NewRoute:
-        return QStringLiteral("Weg nicht im Steigheft (neuer Weg)");
+        return QStringLiteral("neuer Weg, noch nicht im Steigheft");
     case BatchOutcome::SummitNotFound:
-        return QStringLiteral("Gipfel nicht im Steigheft");
+        return QStringLiteral("Gipfel nicht im Steigheft: nicht zu speichern");
     case BatchOutcome::NotARoutePage:
         return QStringLiteral("keine Wegseite");
     case BatchOutcome::NotLoaded:
         return QStringLiteral("nicht geladen: ") + page.problem;
     case BatchOutcome::Failed:
-        return QStringLiteral("Fehler: ") + page.problem;
+        return page.detail.isEmpty() ? QStringLiteral("Fehler: ") + page.problem : page.problem;
     }
     return QString();
 }

@@ -1,24 +1,23 @@
 #pragma once
 
 #include "import/RoutePage.h"
+#include "logbook/Logbook.h"
 
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-
-class Logbook;
 
 // What a batch take-over found on one visited page. Nothing of it is stored until the user saves
 // the page's row.
 enum class BatchOutcome {
     NewComments,    // a known route, with comments newer than the stored ones
     NothingNew,     // a known route, no newer comment
-    Candidates,     // the summit's stored routes bear another name: the user chooses
+    Candidates,     // the summit's stored routes bear another name: the user chooses one
     NewRoute,       // the summit has no stored route: a new route
     SummitNotFound, // the page's summit is not in the logbook
     NotARoutePage,  // the page has no route title "<name> [<grade>]"
     NotLoaded,      // HTTP status or network error; `problem` says which
-    Failed,         // the logbook or the comparison failed; `problem` says why
+    Failed,         // the logbook or the comparison failed; `problem` says what, `detail` why
 };
 
 struct BatchPage
@@ -27,12 +26,18 @@ struct BatchPage
     BatchOutcome outcome = BatchOutcome::NotLoaded;
     QString summit; // as the logbook names it once found, else as the page does
     QString route;  // as the logbook names it once found, else as the page does
-    QString reg;    // the known route's key
+    QString reg;    // the known route's key (of a candidates page: the chosen route's)
+    QString summitKey;
+    // A candidates page: the summit's stored routes in the order the single take-over lists them.
+    QList<RouteRow> candidates;
+    // A candidates page: the name of the route chosen, empty until the user chooses one.
+    QString chosenRoute;
     // The page's comment lines, the text a save compares with what is stored at that moment.
     QStringList commentLines;
     int newCount = 0;
     QStringList newLines; // the new entries' lines, in page order
     QString problem;
+    QString detail; // the failure's own text, where `problem` says it in the program's words
 };
 
 // Takes one page over as the single take-over does (the body texts joined and split into lines,
@@ -42,17 +47,22 @@ struct BatchPage
 BatchPage examinePage(Logbook &logbook, const QUrl &url, const QStringList &bodyTexts,
                       const AreaNameTable &areas = areaNames());
 
+// The user chose the page's candidate `index` (of page.candidates): the page becomes that known
+// route and its comments are compared with the route's stored ones, as after examinePage. Nothing
+// is thrown; a failure gives the Failed outcome, and the page keeps its candidates to choose again.
+void chooseCandidate(Logbook &logbook, BatchPage &page, int index);
+
 // A page the browser could not load: `problem` is the HTTP status or the error.
 BatchPage unloadedPage(const QUrl &url, const QString &problem);
 
 // The outcome as the review lists it.
 QString outcomeText(const BatchPage &page);
 
-// Whether the batch may save the page's row: a known route with new comments. Candidates and new
-// routes need a decision and go through the single take-over.
+// Whether the batch may save the page's row: a known route (or a chosen candidate) with new
+// comments, or a new route at a summit of the logbook.
 inline bool savableInBatch(const BatchPage &page)
 {
-    return page.outcome == BatchOutcome::NewComments;
+    return page.outcome == BatchOutcome::NewComments || page.outcome == BatchOutcome::NewRoute;
 }
 
 // A site answers this way when it wants fewer requests (429 Too Many Requests, 503 Service

@@ -1,53 +1,106 @@
 #include "import/BatchSave.h"
 
 #include "import/CommentsToAppend.h"
+#include "import/CountText.h"
 #include "import/ImportLog.h"
+#include "import/ImportWorkflow.h"
 #include "import/MemoText.h"
+#include "import/RouteKeys.h"
 #include "logbook/Logbook.h"
 
 namespace {
 
-BatchSave failed(const QString &problem)
+const QString RouteLimit = QStringLiteral("Die maximal möglich Anzahl von wegen an diesem Gipfel ist erreicht!");
+
+BatchSave failed(const QString &problem, const QString &detail = QString())
 {
     BatchSave save;
     save.problem = problem;
+    save.detail = detail;
     return save;
+}
+
+// Runs a change of the logbook; its failure becomes a Failed save.
+template<typename Change>
+std::optional<BatchSave> failureOf(const BatchPage &page, Change &&change)
+{
+    try {
+        change();
+    } catch (const Failure &failure) {
+        qCWarning(lcImport) << "batch: saving" << page.url << "failed:" << failure.message();
+        return failed(failure.message());
+    } catch (const std::exception &error) {
+        qCWarning(lcImport) << "batch: saving" << page.url << "failed:" << error.what();
+        return failed(QString::fromLocal8Bit(error.what()));
+    }
+    return std::nullopt;
+}
+
+// Tells the listener of a committed save. What it throws never undoes the save.
+void tell(const SaveListener &listener, const SavedRoute &saved, BatchSave &save)
+{
+    if (!listener)
+        return;
+    try {
+        listener(saved);
+    } catch (const Failure &failure) {
+        qCWarning(lcImport) << "batch: save of" << saved.reg << "not recorded:" << failure.message();
+        save.listenerFailed = true;
+    } catch (...) {
+        qCWarning(lcImport) << "batch: save of" << saved.reg << "not recorded";
+        save.listenerFailed = true;
+    }
+}
+
+SavedRoute savedRoute(Logbook &logbook, const BatchPage &page, SavedRoute::Kind kind, const QString &reg)
+{
+    SavedRoute saved;
+    saved.kind = kind;
+    saved.savedAt = QDateTime::currentDateTimeUtc();
+    saved.logbook = logbook.location();
+    saved.reg = reg;
+    saved.summitName = page.summit;
+    saved.routeName = page.chosenRoute.isEmpty() ? page.route : page.chosenRoute;
+    saved.pageAddress = page.url.toString();
+    return saved;
 }
 
 } // namespace
 
-BatchSave saveNewComments(Logbook &logbook, const BatchPage &page)
+BatchSave saveNewComments(Logbook &logbook, const BatchPage &page, const SaveListener &listener)
 {
-    if (!savableInBatch(page) || page.reg.isEmpty())
-        return failed(QStringLiteral("Nur neue Einträge eines bekannten Weges werden hier gespeichert"));
+    if (page.outcome != BatchOutcome::NewComments || page.reg.isEmpty())
+        return failed(QStringLiteral("Nur neue Einträge eines Weges im Steigheft werden so gespeichert"));
 
     Comparison now;
     QString comparisonFailure;
+    QString before;
+    QString appended;
     bool routeFound = false;
-    try {
-        routeFound = logbook.appendComments(page.reg, [&](const QString &stored) -> QString {
-            try {
-                return commentsToAppend(stored, page.commentLines, now);
-            } catch (const Failure &failure) {
-                comparisonFailure = failure.message();
-                return QString();
-            }
-        });
-    } catch (const Failure &failure) {
-        qCWarning(lcImport) << "batch: saving" << page.reg << "failed:" << failure.message();
-        return failed(failure.message());
-    } catch (const std::exception &error) {
-        qCWarning(lcImport) << "batch: saving" << page.reg << "failed:" << error.what();
-        return failed(QString::fromLocal8Bit(error.what()));
-    }
+    if (std::optional<BatchSave> failure = failureOf(page, [&] {
+            routeFound = logbook.appendComments(page.reg, [&](const QString &stored) -> QString {
+                try {
+                    before = stored;
+                    appended = commentsToAppend(stored, page.commentLines, now);
+                    return appended;
+                } catch (const Failure &failure) {
+                    comparisonFailure = failure.message();
+                    appended.clear();
+                    return QString();
+                }
+            });
+        }))
+        return *failure;
     if (!routeFound)
         return failed(QStringLiteral("Der Weg %1 ist nicht mehr im Steigheft").arg(page.reg));
     if (!comparisonFailure.isEmpty()) {
         qCWarning(lcImport) << "batch: comparison at saving" << page.reg << "failed:" << comparisonFailure;
-        return failed(QStringLiteral("Der Vergleich mit dem Steigheft ist fehlgeschlagen; es wurde nichts gespeichert"));
+        return failed(QStringLiteral("Der Vergleich mit dem Steigheft ist fehlgeschlagen; es wurde nichts gespeichert"),
+                      comparisonFailure);
     }
 
     BatchSave save;
+    save.reg = page.reg;
     save.newestStored = now.newestStored;
     save.savedCount = now.newCount;
     if (now.newCount == 0)
@@ -56,24 +109,97 @@ BatchSave saveNewComments(Logbook &logbook, const BatchPage &page)
         save.outcome = BatchSave::Outcome::SavedNewer;
     else
         save.outcome = BatchSave::Outcome::Saved;
+    if (!appended.isEmpty()) {
+        SavedRoute saved = savedRoute(logbook, page, SavedRoute::Kind::CommentsAppended, page.reg);
+        saved.commentsBefore = before;
+        saved.appended = appended;
+        tell(listener, saved, save);
+    }
+    return save;
+}
+
+std::optional<QString> keyForNewRoute(Logbook &logbook, const BatchPage &page, BatchSave &refusal)
+{
+    if (page.outcome != BatchOutcome::NewRoute || page.summitKey.isEmpty()) {
+        refusal = failed(QStringLiteral("Nur ein neuer Weg an einem Gipfel im Steigheft wird so gespeichert"));
+        return std::nullopt;
+    }
+    std::optional<QString> key;
+    if (std::optional<BatchSave> failure = failureOf(page, [&] { key = NextRouteKey(logbook, page.summitKey); })) {
+        refusal = *failure;
+        return std::nullopt;
+    }
+    if (!key)
+        refusal = failed(RouteLimit);
+    return key;
+}
+
+BatchSave saveNewRoute(Logbook &logbook, const BatchPage &page, const QString &key, const GradeInput &grades,
+                       const SaveListener &listener)
+{
+    if (page.outcome != BatchOutcome::NewRoute || page.summitKey.isEmpty() || key.isEmpty())
+        return failed(QStringLiteral("Nur ein neuer Weg an einem Gipfel im Steigheft wird so gespeichert"));
+
+    NewRouteRecord record;
+    record.name = page.route;
+    record.summitKey = page.summitKey;
+    record.comments = MemoText::withAppendedLines(QString(), page.commentLines);
+    std::optional<QString> stored;
+    if (std::optional<BatchSave> failure = failureOf(page, [&] {
+            takeGrades(grades, record);
+            stored = storeUnderFreeKey(logbook, record, key,
+                                       [&](const QString &summitKey) { return NextRouteKey(logbook, summitKey); });
+        }))
+        return *failure;
+    if (!stored)
+        return failed(RouteLimit);
+
+    BatchSave save;
+    save.outcome = BatchSave::Outcome::NewRouteSaved;
+    save.reg = *stored;
+    record.reg = *stored;
+    SavedRoute saved = savedRoute(logbook, page, SavedRoute::Kind::NewRoute, *stored);
+    saved.newRoute = record;
+    tell(listener, saved, save);
+    return save;
+}
+
+BatchSave skippedSave()
+{
+    BatchSave save;
+    save.outcome = BatchSave::Outcome::Skipped;
     return save;
 }
 
 QString saveText(const BatchSave &save)
 {
+    QString text;
     switch (save.outcome) {
     case BatchSave::Outcome::Saved:
-        return QStringLiteral("%1 Einträge gespeichert").arg(save.savedCount);
+        text = countText(save.savedCount, QStringLiteral("%n Eintrag gespeichert"), QStringLiteral("%n Einträge gespeichert"));
+        break;
     case BatchSave::Outcome::SavedNewer:
-        if (save.newestStored.isEmpty())
-            return QStringLiteral("Steigheft inzwischen geändert; %1 Einträge gespeichert").arg(save.savedCount);
-        return QStringLiteral("Steigheft inzwischen geändert (letzte Eintragung von %1); %2 neuere Einträge gespeichert")
-            .arg(save.newestStored)
-            .arg(save.savedCount);
+        text = QStringLiteral("Steigheft inzwischen geändert");
+        if (!save.newestStored.isEmpty())
+            text += QStringLiteral(" (letzte Eintragung von %1)").arg(save.newestStored);
+        text += QStringLiteral("; ")
+              + countText(save.savedCount, QStringLiteral("%n neuerer Eintrag gespeichert"),
+                          QStringLiteral("%n neuere Einträge gespeichert"));
+        break;
     case BatchSave::Outcome::NothingNew:
-        return QStringLiteral("nichts Neues: schon im Steigheft (letzte Eintragung von %1)").arg(save.newestStored);
+        text = QStringLiteral("nichts Neues: schon im Steigheft (letzte Eintragung von %1)").arg(save.newestStored);
+        break;
+    case BatchSave::Outcome::NewRouteSaved:
+        text = QStringLiteral("neuer Weg gespeichert: %1").arg(save.reg);
+        break;
+    case BatchSave::Outcome::Skipped:
+        text = QStringLiteral("nicht gespeichert: Grad-Dialog abgebrochen");
+        break;
     case BatchSave::Outcome::Failed:
-        return QStringLiteral("fehlgeschlagen: ") + save.problem;
+        text = QStringLiteral("fehlgeschlagen: ") + save.problem;
+        break;
     }
-    return QString();
+    if (save.listenerFailed)
+        text += QStringLiteral("; im Fenster nicht rückgängig zu machen");
+    return text;
 }

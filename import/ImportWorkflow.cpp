@@ -22,6 +22,17 @@ QString commentsText(const QStringList &commentLines)
 
 } // namespace
 
+void takeGrades(const GradeInput &grades, NewRouteRecord &record)
+{
+    const std::optional<QString> grade = grades.grade();
+    if (!grade)
+        throw Failure(QStringLiteral("Der Weg wurde nicht gespeichert: im Feld „Grad af“ ist kein Grad gewählt"));
+    record.grade = *grade;
+    record.gradeWithoutSupport = grades.gradeWithoutSupport();
+    record.redPointGrade = grades.redPointGrade();
+    record.jumpGrade = grades.jumpGrade();
+}
+
 ImportWorkflow::ImportWorkflow(ImportDisplays &displays, ElementTextSource &page, Logbook &logbook)
     : m_displays(displays)
     , m_pageSource(page)
@@ -322,13 +333,7 @@ void ImportWorkflow::saveNewRoute(GradeInput &grades)
                                    QStringLiteral("Die Übernahme wurde inzwischen zurückgesetzt; der Weg wurde nicht gespeichert."));
             return;
         }
-        const std::optional<QString> grade = grades.grade();
-        if (!grade)
-            throw Failure(QStringLiteral("Der Weg wurde nicht gespeichert: im Feld „Grad af“ ist kein Grad gewählt"));
-        record.grade = *grade;
-        record.gradeWithoutSupport = grades.gradeWithoutSupport();
-        record.redPointGrade = grades.redPointGrade();
-        record.jumpGrade = grades.jumpGrade();
+        takeGrades(grades, record);
         stored = storeNewRouteRow(*key, record);
     } catch (...) {
         forgetAllocatedKey();
@@ -353,22 +358,6 @@ void ImportWorkflow::forgetAllocatedKey()
 std::optional<QString> ImportWorkflow::storeNewRouteRow(QString key, NewRouteRecord record)
 {
     // Another program may take the key between the allocation and the insert: allocate again.
-    constexpr int Attempts = 5;
-    for (int attempt = 1;; ++attempt) {
-        record.reg = key;
-        try {
-            m_logbook.storeNewRoute(record);
-            return key;
-        } catch (const DuplicateRouteKey &taken) {
-            qCWarning(lcImport) << "route key taken meanwhile:" << key << taken.message();
-            if (attempt == Attempts)
-                throw Failure(QStringLiteral("Der Wegschlüssel wurde %1-mal hintereinander von einem anderen Programm "
-                                             "vergeben; der Weg wurde nicht gespeichert. Bitte noch einmal speichern")
-                                  .arg(Attempts));
-        }
-        const std::optional<QString> next = allocateRouteKey(record.summitKey);
-        if (!next)
-            return std::nullopt;
-        key = *next;
-    }
+    return storeUnderFreeKey(m_logbook, std::move(record), std::move(key),
+                             [this](const QString &summitKey) { return allocateRouteKey(summitKey); });
 }

@@ -35,6 +35,10 @@ public:
     virtual void reset() = 0;
 };
 
+// Puts the grades the dialog holds into the new route's row. Fails, with the message the user
+// sees, when no grade is chosen in "Grad af".
+void takeGrades(const GradeInput &grades, NewRouteRecord &record);
+
 // The page as the last take-over read it, as far as the page went.
 struct ImportPage
 {

@@ -1,5 +1,6 @@
 #include "import/RouteKeys.h"
 
+#include "import/ImportLog.h"
 #include "logbook/Logbook.h"
 
 namespace {
@@ -28,4 +29,27 @@ std::optional<QString> NextRouteKey(Logbook &logbook, const QString &summitKey)
     if (next > LastRouteNumber)
         return std::nullopt;
     return summitKey + QString::number(next).rightJustified(3, u'0');
+}
+
+std::optional<QString> storeUnderFreeKey(Logbook &logbook, NewRouteRecord record, QString key,
+                                         const std::function<std::optional<QString>(const QString &summitKey)> &nextKey)
+{
+    constexpr int Attempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        record.reg = key;
+        try {
+            logbook.storeNewRoute(record);
+            return key;
+        } catch (const DuplicateRouteKey &taken) {
+            qCWarning(lcImport) << "route key taken meanwhile:" << key << taken.message();
+            if (attempt == Attempts)
+                throw Failure(QStringLiteral("Der Wegschlüssel wurde %1-mal hintereinander von einem anderen Programm "
+                                             "vergeben; der Weg wurde nicht gespeichert. Bitte noch einmal speichern")
+                                  .arg(Attempts));
+        }
+        const std::optional<QString> next = nextKey(record.summitKey);
+        if (!next)
+            return std::nullopt;
+        key = *next;
+    }
 }

@@ -1,11 +1,14 @@
 #include "ui/BatchReviewDialog.h"
 
-#include "import/BatchSave.h"
+#include "import/CountText.h"
 #include "import/FailureGuard.h"
+#include "ui/GradeDialog.h"
 #include "ui/MessageBoxes.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,116 +18,248 @@
 
 namespace {
 
-bool needsDecision(const BatchPage &page)
+QTableWidgetItem *cell()
 {
-    return page.outcome == BatchOutcome::Candidates || page.outcome == BatchOutcome::NewRoute;
-}
-
-QTableWidgetItem *cell(const QString &text)
-{
-    auto *item = new QTableWidgetItem(text);
+    auto *item = new QTableWidgetItem;
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     return item;
 }
 
-QString countedRoutes(int count)
+// A cell's text; the whole of it shows on hover, also where the column cuts it.
+void setCellText(QTableWidgetItem *item, const QString &text, const QString &toolTip = QString())
 {
-    return count == 1 ? QStringLiteral("1 Weg") : QStringLiteral("%1 Wege").arg(count);
+    item->setText(text);
+    item->setToolTip(toolTip.isEmpty() ? text : toolTip);
+}
+
+bool showsAddress(const BatchPage &page)
+{
+    return page.outcome == BatchOutcome::NotARoutePage || page.outcome == BatchOutcome::NotLoaded;
+}
+
+// "Mönch, Talweg (SSRA001001)", the route as the summary names it.
+QString routeLabel(const BatchPage &page, const QString &reg)
+{
+    if (showsAddress(page))
+        return page.url.toDisplayString();
+    QString label = page.summit + QStringLiteral(", ") + (page.chosenRoute.isEmpty() ? page.route : page.chosenRoute);
+    if (!reg.isEmpty())
+        label += QStringLiteral(" (%1)").arg(reg);
+    return label;
+}
+
+QString outcomeWithDetail(const QString &outcome, const QString &detail)
+{
+    return detail.isEmpty() ? outcome : outcome + u'\n' + detail;
 }
 
 } // namespace
 
-BatchReviewDialog::BatchReviewDialog(QList<BatchPage> pages, Logbook &logbook, ImportDisplays &reports,
+BatchReviewDialog::BatchReviewDialog(QList<BatchPage> pages, int linkCount, Logbook &logbook, ImportDisplays &reports,
                                      QWidget *parent)
     : QDialog(parent)
     , m_pages(std::move(pages))
+    , m_saves(m_pages.size())
+    , m_linkCount(std::max(linkCount, int(m_pages.size())))
     , m_logbook(logbook)
     , m_reports(reports)
 {
     setObjectName(QStringLiteral("BatchReviewDialog"));
     setWindowTitle(QStringLiteral("Alle Wege dieser Seite"));
-    resize(760, 520);
+    resize(900, 560);
 
     auto *layout = new QVBoxLayout(this);
     m_heading = new QLabel(this);
+    m_heading->setObjectName(QStringLiteral("BatchHeading"));
     m_heading->setWordWrap(true);
+    m_heading->setTextFormat(Qt::PlainText);
     layout->addWidget(m_heading);
 
     auto *splitter = new QSplitter(Qt::Vertical, this);
     m_table = new QTableWidget(splitter);
     m_table->setObjectName(QStringLiteral("BatchRows"));
+    m_table->setAccessibleName(QStringLiteral("Besuchte Seiten"));
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the table for the buttons; the arrows move between the rows.
+    m_table->setTabKeyNavigation(false);
     m_table->setWordWrap(false);
     m_table->verticalHeader()->hide();
     m_table->setColumnCount(ColumnCount);
     m_table->setHorizontalHeaderLabels({QStringLiteral("Gipfel"), QStringLiteral("Weg"), QStringLiteral("Schlüssel"),
                                         QStringLiteral("Ergebnis"), QStringLiteral("Neu")});
-    // Fixed widths: sizing columns to their contents would measure every row.
+    // Fixed widths: sizing columns to their contents would measure every row. A cut text shows
+    // whole on hover and in the detail below.
     m_table->setColumnWidth(SummitColumn, 190);
-    m_table->setColumnWidth(RouteColumn, 170);
-    m_table->setColumnWidth(KeyColumn, 95);
-    m_table->setColumnWidth(NewCountColumn, 40);
+    m_table->setColumnWidth(RouteColumn, 160);
+    m_table->setColumnWidth(KeyColumn, 100);
+    m_table->setColumnWidth(NewCountColumn, 45);
     m_table->horizontalHeader()->setSectionResizeMode(OutcomeColumn, QHeaderView::Stretch);
+    m_table->installEventFilter(this);
 
-    m_newComments = new QPlainTextEdit(splitter);
+    auto *lower = new QWidget(splitter);
+    auto *lowerLayout = new QVBoxLayout(lower);
+    lowerLayout->setContentsMargins(0, 0, 0, 0);
+    m_detail = new QLabel(lower);
+    m_detail->setObjectName(QStringLiteral("BatchDetail"));
+    m_detail->setAccessibleName(QStringLiteral("Ergebnis der gewählten Zeile"));
+    m_detail->setTextFormat(Qt::PlainText);
+    m_detail->setWordWrap(true);
+    m_detail->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    lowerLayout->addWidget(m_detail);
+    m_newComments = new QPlainTextEdit(lower);
     m_newComments->setObjectName(QStringLiteral("BatchNewComments"));
+    m_newComments->setAccessibleName(QStringLiteral("Neue Einträge der gewählten Zeile"));
     m_newComments->setReadOnly(true);
     m_newComments->setPlaceholderText(QStringLiteral("Neue Einträge des gewählten Weges"));
+    lowerLayout->addWidget(m_newComments, 1);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
 
     auto *buttons = new QDialogButtonBox(this);
-    m_save = buttons->addButton(QStringLiteral("Ausgewählte speichern"), QDialogButtonBox::ActionRole);
+    m_save = buttons->addButton(QStringLiteral("&Ausgewählte speichern"), QDialogButtonBox::ActionRole);
     m_save->setObjectName(QStringLiteral("BatchSave"));
-    QPushButton *close = buttons->addButton(QStringLiteral("Schließen"), QDialogButtonBox::RejectRole);
+    m_save->setAccessibleName(QStringLiteral("Ausgewählte speichern"));
+    m_save->setAutoDefault(false);
+    QPushButton *close = buttons->addButton(QStringLiteral("Schl&ießen"), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("BatchClose"));
+    close->setAccessibleName(QStringLiteral("Schließen"));
+    close->setAutoDefault(false);
     layout->addWidget(buttons);
+    setTabOrder(m_table, m_save);
+    setTabOrder(m_save, close);
 
     fillTable();
 
     connect(m_save, &QPushButton::clicked, this, [this] { runGuarded(m_reports, [this] { saveTicked(); }); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_table, &QTableWidget::itemSelectionChanged, this,
-            [this] { runGuarded(m_reports, [this] { showNewComments(); }); });
+            [this] { runGuarded(m_reports, [this] { showSelectedRow(); }); });
+    connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+        if (item->column() == SummitColumn)
+            updateHeading();
+    });
     connect(m_table, &QTableWidget::cellDoubleClicked, this,
-            [this](int row, int) { runGuarded(m_reports, [this, row] { rowDoubleClicked(row); }); });
+            [this](int row, int) { runGuarded(m_reports, [this, row] { openRow(row); }); });
+    m_table->setFocus();
 }
 
 void BatchReviewDialog::fillTable()
 {
-    int ticked = 0;
+    const QSignalBlocker blocker(m_table);
     m_table->setUpdatesEnabled(false);
     m_table->setRowCount(int(m_pages.size()));
     for (int row = 0; row < m_pages.size(); ++row) {
+        for (int column = 0; column < ColumnCount; ++column)
+            m_table->setItem(row, column, cell());
         const BatchPage &page = m_pages.at(row);
-        const QString summit = page.outcome == BatchOutcome::NotARoutePage || page.outcome == BatchOutcome::NotLoaded
-                                   ? page.url.toDisplayString()
-                                   : page.summit;
-        QTableWidgetItem *first = cell(summit);
-        first->setToolTip(page.url.toDisplayString());
+        // A known route with new comments comes ticked; a new route is the user's to tick.
         if (savableInBatch(page)) {
+            QTableWidgetItem *first = m_table->item(row, SummitColumn);
             first->setFlags(first->flags() | Qt::ItemIsUserCheckable);
-            first->setCheckState(Qt::Checked);
-            ++ticked;
+            first->setCheckState(page.outcome == BatchOutcome::NewComments ? Qt::Checked : Qt::Unchecked);
         }
-        m_table->setItem(row, SummitColumn, first);
-        m_table->setItem(row, RouteColumn, cell(page.route));
-        m_table->setItem(row, KeyColumn, cell(page.reg));
-        QTableWidgetItem *outcome = cell(outcomeText(page));
-        if (needsDecision(page))
-            outcome->setToolTip(QStringLiteral("Doppelklick öffnet die Seite im unteren Browser"));
-        m_table->setItem(row, OutcomeColumn, outcome);
-        m_table->setItem(row, NewCountColumn, cell(page.newCount > 0 ? QString::number(page.newCount) : QString()));
+        if (page.outcome == BatchOutcome::Candidates)
+            offerCandidates(row);
+        showRow(row);
     }
     m_table->setUpdatesEnabled(true);
-    m_heading->setText(QStringLiteral("%1 Seiten besucht; %2 mit neuen Einträgen zu bekannten Wegen sind angehakt. "
-                                      "Doppelklick auf einen Weg, der eine Entscheidung braucht, öffnet ihn im "
-                                      "unteren Browser.")
-                           .arg(m_pages.size())
-                           .arg(ticked));
+    updateHeading();
+}
+
+void BatchReviewDialog::offerCandidates(int row)
+{
+    const BatchPage &page = m_pages.at(row);
+    auto *list = new QComboBox;
+    list->setObjectName(QStringLiteral("BatchCandidates"));
+    list->setPlaceholderText(QStringLiteral("mehrere Kandidaten: Weg wählen …"));
+    list->setAccessibleName(QStringLiteral("Weg im Steigheft für %1").arg(page.route));
+    list->setToolTip(QStringLiteral("Der Weg im Steigheft, zu dem die Seite „%1“ gehört").arg(page.route));
+    QStringList names;
+    for (const RouteRow &candidate : page.candidates)
+        names << candidate.name;
+    for (const RouteRow &candidate : page.candidates) {
+        // Two stored routes of one name are told apart by their keys.
+        list->addItem(names.count(candidate.name) > 1 ? QStringLiteral("%1 (%2)").arg(candidate.name, candidate.reg)
+                                                      : candidate.name);
+    }
+    list->setCurrentIndex(-1);
+    list->installEventFilter(this);
+    connect(list, &QComboBox::activated, this,
+            [this, row](int index) { runGuarded(m_reports, [this, row, index] { candidateChosen(row, index); }); });
+    m_table->setCellWidget(row, OutcomeColumn, list);
+}
+
+QComboBox *BatchReviewDialog::candidateList(int row) const
+{
+    return qobject_cast<QComboBox *>(m_table->cellWidget(row, OutcomeColumn));
+}
+
+void BatchReviewDialog::candidateChosen(int row, int index)
+{
+    if (m_saving || row < 0 || row >= m_pages.size() || m_saves.at(row))
+        return;
+    BatchPage &page = m_pages[row];
+    chooseCandidate(m_logbook, page, index);
+    QTableWidgetItem *first = m_table->item(row, SummitColumn);
+    {
+        const QSignalBlocker blocker(m_table);
+        if (page.outcome == BatchOutcome::NewComments) {
+            first->setFlags(first->flags() | Qt::ItemIsUserCheckable);
+            first->setCheckState(Qt::Checked);
+        } else {
+            first->setFlags(first->flags() & ~Qt::ItemIsUserCheckable);
+            first->setData(Qt::CheckStateRole, QVariant());
+        }
+    }
+    showRow(row);
+    updateHeading();
+    m_table->selectRow(row);
+    showSelectedRow();
+}
+
+void BatchReviewDialog::showRow(int row)
+{
+    const QSignalBlocker blocker(m_table);
+    const BatchPage &page = m_pages.at(row);
+    const std::optional<BatchSave> &save = m_saves.at(row);
+
+    const QString address = page.url.toDisplayString();
+    setCellText(m_table->item(row, SummitColumn), showsAddress(page) ? address : page.summit,
+                showsAddress(page) ? address : page.summit + u'\n' + address);
+    setCellText(m_table->item(row, RouteColumn), page.chosenRoute.isEmpty() ? page.route : page.chosenRoute,
+                page.chosenRoute.isEmpty() ? page.route
+                                           : QStringLiteral("%1 (auf der Seite: %2)").arg(page.chosenRoute, page.route));
+    setCellText(m_table->item(row, KeyColumn), save && !save->reg.isEmpty() ? save->reg : page.reg);
+
+    const bool done = save && savedOrStored(*save);
+    QString outcome;
+    QString detail;
+    if (save) {
+        outcome = saveText(*save);
+        detail = save->detail;
+    } else if (page.outcome == BatchOutcome::Candidates) {
+        outcome = outcomeText(page);
+    } else {
+        outcome = page.chosenRoute.isEmpty() ? outcomeText(page)
+                                             : QStringLiteral("%1 gewählt: %2").arg(page.chosenRoute, outcomeText(page));
+        detail = page.detail;
+    }
+    setCellText(m_table->item(row, OutcomeColumn), outcome, outcomeWithDetail(outcome, detail));
+    setCellText(m_table->item(row, NewCountColumn), !done && page.newCount > 0 ? QString::number(page.newCount) : QString());
+
+    // A saved row is done: its outcome takes the place of the candidates.
+    if (done) {
+        if (candidateList(row))
+            m_table->removeCellWidget(row, OutcomeColumn);
+        QTableWidgetItem *first = m_table->item(row, SummitColumn);
+        first->setFlags(first->flags() & ~Qt::ItemIsUserCheckable);
+        first->setData(Qt::CheckStateRole, QVariant());
+    } else if (QComboBox *list = candidateList(row)) {
+        list->setToolTip(outcomeWithDetail(outcome, detail));
+    }
 }
 
 bool BatchReviewDialog::isTicked(int row) const
@@ -140,58 +275,193 @@ void BatchReviewDialog::setTicked(int row, bool ticked)
         item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
 }
 
-void BatchReviewDialog::showNewComments()
+void BatchReviewDialog::updateHeading()
+{
+    int ticked = 0;
+    int saved = 0;
+    for (int row = 0; row < m_pages.size(); ++row) {
+        ticked += isTicked(row) ? 1 : 0;
+        const std::optional<BatchSave> &save = m_saves.at(row);
+        saved += save && savedOrStored(*save) && save->outcome != BatchSave::Outcome::NothingNew ? 1 : 0;
+    }
+    const int visited = int(m_pages.size());
+    QString text = visited < m_linkCount
+                       ? QStringLiteral("%1 von %2 Seiten besucht, ")
+                             .arg(visited)
+                             .arg(m_linkCount)
+                             + countText(m_linkCount - visited, QStringLiteral("%n Seite nicht besucht."),
+                                         QStringLiteral("%n Seiten nicht besucht."))
+                       : countText(visited, QStringLiteral("%n Seite besucht."), QStringLiteral("%n Seiten besucht."));
+    if (saved > 0)
+        text += u' ' + countText(saved, QStringLiteral("%n Weg gespeichert."), QStringLiteral("%n Wege gespeichert."));
+    text += u' '
+          + (ticked == 0 ? QStringLiteral("Kein Weg ist zum Speichern angehakt.")
+                         : countText(ticked, QStringLiteral("%n Weg ist zum Speichern angehakt."),
+                                     QStringLiteral("%n Wege sind zum Speichern angehakt.")));
+    text += QStringLiteral(" Bei mehreren Kandidaten den Weg in der Zeile wählen; Doppelklick oder Eingabetaste "
+                           "öffnet die Seite im unteren Browser.");
+    m_heading->setText(text);
+    m_save->setEnabled(ticked > 0 && !m_saving);
+}
+
+void BatchReviewDialog::showSelectedRow()
 {
     const QList<QTableWidgetItem *> selected = m_table->selectedItems();
     if (selected.isEmpty()) {
+        m_detail->clear();
         m_newComments->clear();
         return;
     }
-    const BatchPage &page = m_pages.at(selected.first()->row());
-    m_newComments->setPlainText(page.newLines.isEmpty() ? QString() : page.newLines.join(u'\n'));
+    const int row = selected.first()->row();
+    const BatchPage &page = m_pages.at(row);
+    m_detail->setText(m_table->item(row, OutcomeColumn)->toolTip() + u'\n' + page.url.toDisplayString());
+    const std::optional<BatchSave> &save = m_saves.at(row);
+    m_newComments->setPlainText(save && savedOrStored(*save) ? QString() : page.newLines.join(u'\n'));
 }
 
-void BatchReviewDialog::rowDoubleClicked(int row)
+void BatchReviewDialog::openRow(int row)
 {
-    if (row >= 0 && row < m_pages.size() && needsDecision(m_pages.at(row)))
+    if (row >= 0 && row < m_pages.size())
         emit openRequested(m_pages.at(row).url);
+}
+
+bool BatchReviewDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (watched == m_table && key->modifiers() == Qt::NoModifier) {
+        const int row = m_table->currentRow();
+        if (row < 0)
+            return false;
+        switch (key->key()) {
+        case Qt::Key_Space:
+            setTicked(row, !isTicked(row));
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // A row with candidates opens its list first; Enter there chooses.
+            if (QComboBox *list = candidateList(row); list && list->currentIndex() < 0) {
+                list->setFocus();
+                list->showPopup();
+            } else {
+                runGuarded(m_reports, [this, row] { openRow(row); });
+            }
+            return true;
+        default:
+            return false;
+        }
+    }
+    // Escape in a row's list goes back to the table.
+    if (qobject_cast<QComboBox *>(watched) && key->key() == Qt::Key_Escape) {
+        m_table->setFocus();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+BatchSave BatchReviewDialog::saveNewRouteRow(const BatchPage &page)
+{
+    GradeDialog *dialog = m_gradeDialog ? m_gradeDialog() : nullptr;
+    if (!dialog) {
+        BatchSave save;
+        save.problem = QStringLiteral("Der Dialog für fehlende Grade ist nicht vorhanden");
+        return save;
+    }
+    BatchSave refusal;
+    const std::optional<QString> key = keyForNewRoute(m_logbook, page, refusal);
+    if (!key)
+        return refusal;
+    dialog->showRoute(page.summit, page.route, *key);
+    dialog->showModal();
+    dialog->showRoute(QString(), QString(), QString());
+    if (dialog->result() != QDialog::Accepted) {
+        // Skipped: the next new route starts with empty inputs.
+        dialog->reset();
+        return skippedSave();
+    }
+    const BatchSave save = saveNewRoute(m_logbook, page, *key, *dialog, m_listener);
+    if (save.outcome == BatchSave::Outcome::NewRouteSaved)
+        dialog->reset();
+    return save;
+}
+
+BatchSave BatchReviewDialog::saveRow(int row)
+{
+    const BatchPage &page = m_pages.at(row);
+    if (page.outcome == BatchOutcome::NewRoute)
+        return saveNewRouteRow(page);
+    return saveNewComments(m_logbook, page, m_listener);
 }
 
 void BatchReviewDialog::saveTicked()
 {
-    int saved = 0;
-    int nothingNew = 0;
-    QStringList failures;
+    if (m_saving)
+        return;
+    QList<int> rows;
     for (int row = 0; row < m_pages.size(); ++row) {
-        if (!isTicked(row))
-            continue;
+        if (isTicked(row))
+            rows << row;
+    }
+    if (rows.isEmpty())
+        return;
+
+    m_saving = true;
+    m_save->setEnabled(false);
+    for (int row : std::as_const(rows)) {
+        BatchSave save;
+        try {
+            save = saveRow(row);
+        } catch (...) {
+            // Each row is saved on its own: a failure outside the logbook stops no other row.
+            save.problem = currentFailureMessage();
+        }
+        m_saves[row] = save;
+        // A row not stored stays ticked, ready to be saved again.
+        showRow(row);
+    }
+    m_saving = false;
+    updateHeading();
+    showSelectedRow();
+    showSummary(rows);
+}
+
+void BatchReviewDialog::showSummary(const QList<int> &rows)
+{
+    QStringList saved;
+    QStringList nothingNew;
+    QStringList skipped;
+    QStringList failed;
+    for (int row : rows) {
         const BatchPage &page = m_pages.at(row);
-        const BatchSave save = saveNewComments(m_logbook, page);
-        m_table->item(row, OutcomeColumn)->setText(saveText(save));
+        const BatchSave &save = *m_saves.at(row);
+        const QString label = routeLabel(page, save.reg.isEmpty() ? page.reg : save.reg);
         switch (save.outcome) {
         case BatchSave::Outcome::Saved:
         case BatchSave::Outcome::SavedNewer:
-            ++saved;
+        case BatchSave::Outcome::NewRouteSaved:
+            saved << label + QStringLiteral(": ") + saveText(save);
             break;
         case BatchSave::Outcome::NothingNew:
-            ++nothingNew;
+            nothingNew << label + QStringLiteral(": ") + saveText(save);
+            break;
+        case BatchSave::Outcome::Skipped:
+            skipped << label + QStringLiteral(": Grad-Dialog abgebrochen");
             break;
         case BatchSave::Outcome::Failed:
-            failures << QStringLiteral("%1, %2 (%3): %4").arg(page.summit, page.route, page.reg, save.problem);
-            // A failed row stays ticked, ready to be saved again.
-            continue;
+            failed << label + QStringLiteral(": ") + (save.detail.isEmpty() ? save.problem : save.problem + QStringLiteral(" (") + save.detail + u')');
+            break;
         }
-        // Stored or found stored: the row is done.
-        QTableWidgetItem *first = m_table->item(row, SummitColumn);
-        first->setCheckState(Qt::Unchecked);
-        first->setFlags(first->flags() & ~Qt::ItemIsUserCheckable);
-        first->setData(Qt::CheckStateRole, QVariant());
     }
-
-    QString summary = QStringLiteral("Gespeichert: %1\rNichts Neues: %2\rFehlgeschlagen: %3")
-                          .arg(countedRoutes(saved), countedRoutes(nothingNew), countedRoutes(int(failures.size())));
-    for (const QString &failure : failures)
-        summary += u'\r' + failure;
+    auto routes = [](qsizetype count) { return countText(count, QStringLiteral("%n Weg"), QStringLiteral("%n Wege")); };
+    QStringList lines{QStringLiteral("Gespeichert: ") + routes(saved.size())};
+    lines << saved;
+    if (!nothingNew.isEmpty())
+        lines << QStringLiteral("Nichts Neues: ") + routes(nothingNew.size()) << nothingNew;
+    if (!skipped.isEmpty())
+        lines << QStringLiteral("Übersprungen: ") + routes(skipped.size()) << skipped;
+    if (!failed.isEmpty())
+        lines << QStringLiteral("Fehlgeschlagen: ") + routes(failed.size()) << failed;
     MessageBoxes::show(this, QStringLiteral("Information"),
-                       failures.isEmpty() ? QMessageBox::Information : QMessageBox::Warning, summary);
+                       failed.isEmpty() ? QMessageBox::Information : QMessageBox::Warning, lines.join(u'\r'));
 }

@@ -109,6 +109,7 @@ void BatchTakeOver::visitLinks(const QUrl &page, const QStringList &hrefs)
     m_progress->setValue(0);
     m_progress->setLabelText(QStringLiteral("0 von %1 Seiten").arg(links.size()));
     m_progress->show();
+    m_linkCount = int(links.size());
     m_visitor.start(links);
 }
 
@@ -130,7 +131,9 @@ void BatchTakeOver::visitsFinished(BatchVisitor::Ending ending, const QString &m
         emit reviewReady();
         return;
     }
-    m_review = new BatchReviewDialog(m_visitor.pages(), m_logbook, m_reports, &m_window);
+    m_review = new BatchReviewDialog(m_visitor.pages(), m_linkCount, m_logbook, m_reports, &m_window);
+    m_review->setGradeDialog(m_gradeDialog);
+    m_review->setSaveListener(m_listener);
     m_review->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_review, &BatchReviewDialog::openRequested, this, &BatchTakeOver::openRequested);
     m_review->show();

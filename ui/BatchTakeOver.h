@@ -1,14 +1,17 @@
 #pragma once
 
+#include "import/SavedRoute.h"
 #include "ui/BatchVisitor.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class BatchReviewDialog;
+class GradeDialog;
 class ImportDisplays;
 class Logbook;
 class QProgressDialog;
@@ -32,6 +35,11 @@ public:
     // its handlers go to the window's failure wrapper (runGuarded on `reports`).
     BatchTakeOver(QWebEnginePage &upperPage, Logbook &logbook, QWidget &window, ImportDisplays &reports);
     ~BatchTakeOver() override;
+
+    // The dialog that asks for a new route's grades, looked up at each save of the review.
+    void setGradeDialog(std::function<GradeDialog *()> gradeDialog) { m_gradeDialog = std::move(gradeDialog); }
+    // Told of every save of the review after its commit.
+    void setSaveListener(SaveListener listener) { m_listener = std::move(listener); }
 
     // The control's click. Failures are thrown to the caller's failure wrapper.
     void start();
@@ -57,6 +65,9 @@ private:
     QWidget &m_window;
     ImportDisplays &m_reports;
     BatchVisitor m_visitor;
+    std::function<GradeDialog *()> m_gradeDialog;
+    SaveListener m_listener;
+    int m_linkCount = 0;
     QPointer<QProgressDialog> m_progress;
     QPointer<BatchReviewDialog> m_review;
     bool m_readingLinks = false;

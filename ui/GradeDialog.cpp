@@ -77,6 +77,13 @@ void GradeDialog::buildLayout(const QStringList &grades)
     Bevel1->lower();
 
     Label1 = makeLabel(this, "Label1", 28, 20, QStringLiteral("Fehlende Daten zum Weg."));
+    LabelWegDaten = new QLabel(this);
+    LabelWegDaten->setObjectName(QStringLiteral("LabelWegDaten"));
+    LabelWegDaten->setTextFormat(Qt::PlainText);
+    LabelWegDaten->setWordWrap(true);
+    LabelWegDaten->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LabelWegDaten->setGeometry(28, 36, 255, 30);
+    LabelWegDaten->hide();
     Label9 = makeLabel(this, "Label9", 28, 68, QStringLiteral("Grad"), true);
     Label13 = makeLabel(this, "Label13", 60, 68, QStringLiteral("af"), true);
     Label11 = makeLabel(this, "Label11", 100, 68, QStringLiteral("(   )"));
@@ -165,6 +172,21 @@ void GradeDialog::reset()
     Edit_GrdO->clear();
     Box_NeuerWeg_GRDSprung->setCurrentIndex(-1);
     Box_NeuerWeg_GRDSprung->setEditText(QString());
+}
+
+void GradeDialog::showRoute(const QString &summit, const QString &route, const QString &key)
+{
+    if (summit.isEmpty() && route.isEmpty() && key.isEmpty()) {
+        LabelWegDaten->clear();
+        LabelWegDaten->setToolTip(QString());
+        LabelWegDaten->hide();
+        return;
+    }
+    const QString text = QStringLiteral("%1, %2: Schlüssel %3").arg(summit, route, key);
+    LabelWegDaten->setText(text);
+    LabelWegDaten->setToolTip(text);
+    LabelWegDaten->setAccessibleName(text);
+    LabelWegDaten->show();
 }
 
 void GradeDialog::setTestAnswer(TestAnswer answer)

@@ -28,6 +28,10 @@ public:
     QString jumpGrade() const override;
     void reset() override;
 
+    // The route the grades are for, shown above the inputs while the batch asks for them (the
+    // single save shows it in the window); empty texts hide the line.
+    void showRoute(const QString &summit, const QString &route, const QString &key);
+
     // For tests: while set, each showing runs the answer inside the dialog's modal loop; the answer
     // fills the inputs and closes the dialog (accept, reject or a key press).
     using TestAnswer = std::function<void(GradeDialog &dialog)>;
@@ -52,4 +56,5 @@ private:
     QComboBox *Box_NeuerWeg_GRDSprung = nullptr;
     QLabel *Label10 = nullptr;
     QLabel *Label1 = nullptr;
+    QLabel *LabelWegDaten = nullptr;
 };

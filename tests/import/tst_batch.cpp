@@ -1,4 +1,6 @@
+#include "DisplayDoubles.h"
 #include "LogbookFixture.h"
+#include "SampleRoute.h"
 
 #include "import/BatchLinks.h"
 #include "import/BatchPage.h"
@@ -158,7 +160,7 @@ private slots:
         QCOMPARE(page.newLines, newLines);
         QCOMPARE(page.newCount, int(stampsIn(newLines)));
         QCOMPARE(page.problem.isEmpty(), outcome != BatchOutcome::Failed);
-        QCOMPARE(savableInBatch(page), outcome == BatchOutcome::NewComments);
+        QCOMPARE(savableInBatch(page), outcome == BatchOutcome::NewComments || outcome == BatchOutcome::NewRoute);
     }
 
     void aFailingLogbookFailsThePageOnly()
@@ -254,6 +256,256 @@ private slots:
         QCOMPARE(saveNewComments(*m_logbook, page).outcome, BatchSave::Outcome::Failed);
         QCOMPARE(m_fixture->routeKeys(), (QStringList{Talweg, Moench + "002", Suedriss}));
         QCOMPARE(m_fixture->tipp(Talweg), Old);
+    }
+
+    // The single take-over's words for a comment stamp that is no date; the stamp is the detail.
+    void aBrokenStampSaysWhatTheTakeOverSays()
+    {
+        const BatchPage page = examinePage(*m_logbook, QUrl(QStringLiteral("http://127.0.0.1/wege/weg/1")),
+                                           body("Talweg [VIIb]", "Mönch, Rathener Gebiet", {"31.02.2022 09:05 Bert", "neu"}));
+        QCOMPARE(page.outcome, BatchOutcome::Failed);
+        QCOMPARE(outcomeText(page), QStringLiteral("Keine Übernahme möglich!"));
+        QVERIFY2(page.detail.contains(QStringLiteral("31.02.2022 09:05")), qPrintable(page.detail));
+    }
+
+    // A candidates page offers the summit's routes as the single take-over lists them; the one
+    // chosen is compared now and saved by what is stored at the moment of the save.
+    void savesTheCandidateChosen_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("storedMeanwhile"); // null: unchanged
+        QTest::addColumn<BatchOutcome>("outcomeOnChoice");
+        QTest::addColumn<int>("saveOutcome"); // -1: not savable
+        QTest::addColumn<QString>("stored");
+
+        const QString bert = QStringLiteral("02.06.2022 09:05 Bert\r\nneu\r\nzweite Zeile\r\n");
+        QTest::newRow("chosen route unchanged")
+            << "Talweg" << QString() << BatchOutcome::NewComments << int(BatchSave::Outcome::Saved) << Old + bert;
+        QTest::newRow("another program stored the entry meanwhile")
+            << "Talweg" << Old + bert << BatchOutcome::NewComments << int(BatchSave::Outcome::NothingNew) << Old + bert;
+        QTest::newRow("another program stored an older entry meanwhile")
+            << "Talweg" << Old + QStringLiteral("01.06.2022 08:00 Carl\r\nvorher\r\n") << BatchOutcome::NewComments
+            << int(BatchSave::Outcome::Saved) << Old + QStringLiteral("01.06.2022 08:00 Carl\r\nvorher\r\n") + bert;
+        QTest::newRow("the chosen route holds the entries already")
+            << "Nordkante" << QString() << BatchOutcome::NothingNew << -1
+            << QStringLiteral("02.06.2022 09:05 Bert\r\nneu\r\n");
+    }
+    void savesTheCandidateChosen()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, storedMeanwhile);
+        QFETCH(BatchOutcome, outcomeOnChoice);
+        QFETCH(int, saveOutcome);
+        QFETCH(QString, stored);
+
+        BatchPage page = examinePage(*m_logbook, QUrl(QStringLiteral("http://127.0.0.1/wege/weg/9")),
+                                     body("Westweg [IV]", "Mönch, Rathener Gebiet", TwoComments));
+        QCOMPARE(page.outcome, BatchOutcome::Candidates);
+        QVERIFY(!savableInBatch(page));
+        QCOMPARE(page.summitKey, Moench);
+        QStringList offered;
+        for (const RouteRow &candidate : std::as_const(page.candidates))
+            offered << candidate.name + u'=' + candidate.reg;
+        QCOMPARE(offered, (QStringList{"Nordkante=" + Moench + "002", "Talweg=" + Talweg}));
+
+        chooseCandidate(*m_logbook, page, chosen == QLatin1String("Talweg") ? 1 : 0);
+        QCOMPARE(page.outcome, outcomeOnChoice);
+        QCOMPARE(page.chosenRoute, chosen);
+        QCOMPARE(page.route, QStringLiteral("Westweg"));
+        QCOMPARE(savableInBatch(page), saveOutcome >= 0);
+        const QString reg = page.reg;
+        QCOMPARE(m_fixture->route(reg).value("Weg").toString(), chosen);
+        if (!storedMeanwhile.isNull())
+            m_fixture->exec(QStringLiteral("UPDATE wege SET Tipp = ? WHERE REG = ?"), {storedMeanwhile, reg});
+
+        const BatchSave save = saveNewComments(*m_logbook, page);
+        QCOMPARE(int(save.outcome), saveOutcome >= 0 ? saveOutcome : int(BatchSave::Outcome::Failed));
+        QCOMPARE(m_fixture->tipp(reg), stored);
+        // Only the route chosen changed.
+        QCOMPARE(m_fixture->routeKeys(), (QStringList{Talweg, Moench + "002", Suedriss}));
+    }
+
+    // Each new route gets the next free key of its summit at the moment of its save: two at one
+    // summit get consecutive keys, and a key another program took meanwhile is not stored twice.
+    void storesNewRoutesUnderTheNextFreeKey_data()
+    {
+        QTest::addColumn<bool>("otherTakesTheKey");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("nobody else writes") << false << QStringList{Empty + "001", Empty + "002"};
+        QTest::newRow("another program stores a route while the dialog is open")
+            << true << QStringList{Empty + "002", Empty + "004"};
+    }
+    void storesNewRoutesUnderTheNextFreeKey()
+    {
+        QFETCH(bool, otherTakesTheKey);
+        QFETCH(QStringList, keys);
+
+        const BatchPage first = examinePage(*m_logbook, QUrl(QStringLiteral("http://127.0.0.1/wege/weg/5")),
+                                            body("AW [II]", "Leerer Turm, Rathener Gebiet", TwoComments));
+        const BatchPage second = examinePage(*m_logbook, QUrl(QStringLiteral("http://127.0.0.1/wege/weg/6")),
+                                             body("Südwand [VIIc]", "Leerer Turm, Rathener Gebiet", {}));
+        QCOMPARE(first.outcome, BatchOutcome::NewRoute);
+        QCOMPARE(second.outcome, BatchOutcome::NewRoute);
+
+        const std::unique_ptr<Logbook> other = m_fixture->open();
+        GradeDouble grades;
+        grades.grd = QStringLiteral("III");
+        grades.grdRP = QStringLiteral("IV");
+        grades.sprung = QStringLiteral("2");
+        QStringList stored;
+        int n = 0;
+        for (const BatchPage *page : {&first, &second}) {
+            BatchSave refusal;
+            const std::optional<QString> key = keyForNewRoute(*m_logbook, *page, refusal);
+            QVERIFY(key);
+            if (otherTakesTheKey)
+                other->storeNewRoute(sampleNewRoute(*key, QStringLiteral("Fremder Weg %1").arg(++n)));
+            const BatchSave save = saveNewRoute(*m_logbook, *page, *key, grades);
+            QCOMPARE(save.outcome, BatchSave::Outcome::NewRouteSaved);
+            QCOMPARE(saveText(save), QStringLiteral("neuer Weg gespeichert: ") + save.reg);
+            stored << save.reg;
+        }
+        QCOMPARE(stored, keys);
+
+        const QVariantMap aw = m_fixture->route(keys.at(0));
+        QCOMPARE(aw.value("Weg").toString(), QStringLiteral("Alter Weg"));
+        QCOMPARE(aw.value("REG_RGGNr").toString(), Empty);
+        QCOMPARE(aw.value("GRD").toString(), QStringLiteral("III"));
+        QVERIFY(aw.value("GRDoU").toString().isEmpty());
+        QCOMPARE(aw.value("GRDRP").toString(), QStringLiteral("IV"));
+        QCOMPARE(aw.value("GRDSprung").toString(), QStringLiteral("2"));
+        QCOMPARE(aw.value("Tipp").toString(), TwoComments.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        const QVariantMap suedwand = m_fixture->route(keys.at(1));
+        QCOMPARE(suedwand.value("Weg").toString(), QStringLiteral("Südwand"));
+        QVERIFY(suedwand.value("Tipp").toString().isEmpty());
+        QCOMPARE(m_fixture->routeKeys().size(), 3 + 2 + (otherTakesTheKey ? 2 : 0));
+    }
+
+    void refusesANewRouteWithoutWriting_data()
+    {
+        QTest::addColumn<bool>("gradeChosen");
+        QTest::addColumn<bool>("summitFull");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("no grade chosen") << false << false
+                                         << "Der Weg wurde nicht gespeichert: im Feld „Grad af“ ist kein Grad gewählt";
+        QTest::newRow("summit full by the save") << true << true
+                                     << "Die maximal möglich Anzahl von wegen an diesem Gipfel ist erreicht!";
+    }
+    void refusesANewRouteWithoutWriting()
+    {
+        QFETCH(bool, gradeChosen);
+        QFETCH(bool, summitFull);
+        QFETCH(QString, problem);
+        const BatchPage page = examinePage(*m_logbook, QUrl(QStringLiteral("http://127.0.0.1/wege/weg/5")),
+                                           body("AW [II]", "Leerer Turm, Rathener Gebiet", TwoComments));
+        BatchSave refusal;
+        const std::optional<QString> key = keyForNewRoute(*m_logbook, page, refusal);
+        QCOMPARE(key, std::optional<QString>(Empty + "001"));
+        if (summitFull) {
+            // Another program takes the key and the last number before the save.
+            m_fixture->addRoute(Empty + "001", QStringLiteral("Erster Weg"), Empty);
+            m_fixture->addRoute(Empty + "999", QStringLiteral("Letzter Weg"), Empty);
+        }
+        const QStringList before = m_fixture->routeKeys();
+        GradeDouble grades;
+        if (gradeChosen)
+            grades.grd = QStringLiteral("III");
+        bool told = false;
+        const BatchSave save = saveNewRoute(*m_logbook, page, *key, grades, [&](const SavedRoute &) { told = true; });
+        QCOMPARE(save.outcome, BatchSave::Outcome::Failed);
+        QCOMPARE(save.problem, problem);
+        QCOMPARE(m_fixture->routeKeys(), before);
+        QVERIFY(!told);
+        if (summitFull) {
+            QVERIFY(!keyForNewRoute(*m_logbook, page, refusal));
+            QCOMPARE(refusal.problem, problem);
+        }
+    }
+
+    // The listener hears of each save after its commit, with what undo needs; what it throws
+    // never undoes the save, and the row says it cannot be undone from the window.
+    void tellsTheListenerOfEachSave_data()
+    {
+        QTest::addColumn<bool>("listenerThrows");
+        QTest::newRow("listener takes it") << false;
+        QTest::newRow("listener fails") << true;
+    }
+    void tellsTheListenerOfEachSave()
+    {
+        QFETCH(bool, listenerThrows);
+        QList<SavedRoute> told;
+        const SaveListener listener = [&](const SavedRoute &saved) {
+            told << saved;
+            if (listenerThrows)
+                throw Failure(QStringLiteral("Verlauf nicht schreibbar"));
+        };
+        const QUrl talwegPage(QStringLiteral("http://127.0.0.1/wege/weg/1"));
+        const BatchPage known = examinePage(*m_logbook, talwegPage, body("Talweg [VIIb]", "Mönch, Rathener Gebiet", TwoComments));
+        const BatchSave append = saveNewComments(*m_logbook, known, listener);
+        QCOMPARE(append.outcome, BatchSave::Outcome::Saved);
+        const BatchPage fresh = examinePage(*m_logbook, QUrl(QStringLiteral("http://127.0.0.1/wege/weg/5")),
+                                            body("AW [II]", "Leerer Turm, Rathener Gebiet", TwoComments));
+        GradeDouble grades;
+        grades.grd = QStringLiteral("III");
+        const BatchSave added = saveNewRoute(*m_logbook, fresh, Empty + "001", grades, listener);
+        QCOMPARE(added.outcome, BatchSave::Outcome::NewRouteSaved);
+        // Nothing new: nothing saved, nobody told.
+        QCOMPARE(saveNewComments(*m_logbook, known, listener).outcome, BatchSave::Outcome::NothingNew);
+
+        QCOMPARE(told.size(), 2);
+        const SavedRoute &appended = told.at(0);
+        QCOMPARE(appended.kind, SavedRoute::Kind::CommentsAppended);
+        QCOMPARE(appended.reg, Talweg);
+        QCOMPARE(appended.summitName, QStringLiteral("Mönch"));
+        QCOMPARE(appended.routeName, QStringLiteral("Talweg"));
+        QCOMPARE(appended.pageAddress, talwegPage.toString());
+        QCOMPARE(appended.logbook, m_logbook->location());
+        QCOMPARE(appended.commentsBefore, Old);
+        QCOMPARE(appended.commentsBefore + appended.appended, m_fixture->tipp(Talweg));
+        QCOMPARE(appended.savedAt.timeSpec(), Qt::UTC);
+        const SavedRoute &newRoute = told.at(1);
+        QCOMPARE(newRoute.kind, SavedRoute::Kind::NewRoute);
+        QCOMPARE(newRoute.reg, Empty + "001");
+        QCOMPARE(newRoute.newRoute.reg, Empty + "001");
+        QCOMPARE(newRoute.newRoute.name, QStringLiteral("Alter Weg"));
+        QCOMPARE(newRoute.newRoute.grade, QStringLiteral("III"));
+        QCOMPARE(newRoute.newRoute.comments, m_fixture->tipp(Empty + "001"));
+
+        // Stored either way.
+        QCOMPARE(m_fixture->tipp(Talweg), Old + QStringLiteral("02.06.2022 09:05 Bert\r\nneu\r\nzweite Zeile\r\n"));
+        QCOMPARE(append.listenerFailed, listenerThrows);
+        QCOMPARE(added.listenerFailed, listenerThrows);
+        QCOMPARE(saveText(added).endsWith(QStringLiteral("; im Fenster nicht rückgängig zu machen")), listenerThrows);
+    }
+
+    void countsInTheSingularAndThePlural_data()
+    {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one saved") << int(BatchSave::Outcome::Saved) << 1 << "1 Eintrag gespeichert";
+        QTest::newRow("two saved") << int(BatchSave::Outcome::Saved) << 2 << "2 Einträge gespeichert";
+        QTest::newRow("one newer") << int(BatchSave::Outcome::SavedNewer) << 1
+                                   << "Steigheft inzwischen geändert (letzte Eintragung von 02.06.2022 09:05); 1 neuerer "
+                                      "Eintrag gespeichert";
+        QTest::newRow("three newer") << int(BatchSave::Outcome::SavedNewer) << 3
+                                     << "Steigheft inzwischen geändert (letzte Eintragung von 02.06.2022 09:05); 3 neuere "
+                                        "Einträge gespeichert";
+    }
+    void countsInTheSingularAndThePlural()
+    {
+        QFETCH(int, outcome);
+        QFETCH(int, count);
+        QFETCH(QString, text);
+        BatchSave save;
+        save.outcome = BatchSave::Outcome(outcome);
+        save.savedCount = count;
+        save.newestStored = QStringLiteral("02.06.2022 09:05");
+        QCOMPARE(saveText(save), text);
+        BatchPage page;
+        page.outcome = BatchOutcome::NewComments;
+        page.newCount = count;
+        QCOMPARE(outcomeText(page), count == 1 ? QStringLiteral("1 neuer Eintrag") : QStringLiteral("%1 neue Einträge").arg(count));
     }
 
 private:
