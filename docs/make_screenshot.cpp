@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QTableWidget>
 #include <QTimer>
@@ -128,14 +129,27 @@ int main(int argc, char *argv[])
         BatchReviewDialog *review = batch.review();
         if (!review)
             return fail("keine Übersicht");
+        // A candidate is chosen and a new route ticked, as the user decides them in the review.
+        for (int row = 0; row < review->pages().size(); ++row) {
+            if (QComboBox *candidates = review->candidateList(row); candidates && candidates->count() > 0) {
+                candidates->setCurrentIndex(0);
+                emit candidates->activated(0);
+                break;
+            }
+        }
+        for (int row = 0; row < review->pages().size(); ++row) {
+            if (review->pages().at(row).outcome == BatchOutcome::NewRoute) {
+                review->setTicked(row, true);
+                break;
+            }
+        }
         // The first row with new comments is selected, so that they show below the table.
         for (int row = 0; row < review->pages().size(); ++row) {
-            if (review->isTicked(row)) {
+            if (review->pages().at(row).outcome == BatchOutcome::NewComments && review->isTicked(row)) {
                 review->findChild<QTableWidget *>(QStringLiteral("BatchRows"))->selectRow(row);
                 break;
             }
         }
-        review->resize(820, 460);
         settle(500);
         if (!review->grab().save(QString::fromLocal8Bit(argv[2])))
             return fail("Bild nicht gespeichert");

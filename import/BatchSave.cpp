@@ -190,7 +190,7 @@ QString saveText(const BatchSave &save)
         text = QStringLiteral("nichts Neues: schon im Steigheft (letzte Eintragung von %1)").arg(save.newestStored);
         break;
     case BatchSave::Outcome::NewRouteSaved:
-        text = QStringLiteral("neuer Weg gespeichert: %1").arg(save.reg);
+        text = QStringLiteral("als neuer Weg gespeichert unter %1").arg(save.reg);
         break;
     case BatchSave::Outcome::Skipped:
         text = QStringLiteral("nicht gespeichert: Grad-Dialog abgebrochen");

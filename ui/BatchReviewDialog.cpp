@@ -435,7 +435,10 @@ void BatchReviewDialog::showSummary(const QList<int> &rows)
     for (int row : rows) {
         const BatchPage &page = m_pages.at(row);
         const BatchSave &save = *m_saves.at(row);
-        const QString label = routeLabel(page, save.reg.isEmpty() ? page.reg : save.reg);
+        // A new route's key is in its outcome.
+        const QString label = routeLabel(page, save.outcome == BatchSave::Outcome::NewRouteSaved ? QString()
+                                               : save.reg.isEmpty()                               ? page.reg
+                                                                                                  : save.reg);
         switch (save.outcome) {
         case BatchSave::Outcome::Saved:
         case BatchSave::Outcome::SavedNewer:

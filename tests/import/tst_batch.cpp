@@ -362,7 +362,7 @@ private slots:
                 other->storeNewRoute(sampleNewRoute(*key, QStringLiteral("Fremder Weg %1").arg(++n)));
             const BatchSave save = saveNewRoute(*m_logbook, *page, *key, grades);
             QCOMPARE(save.outcome, BatchSave::Outcome::NewRouteSaved);
-            QCOMPARE(saveText(save), QStringLiteral("neuer Weg gespeichert: ") + save.reg);
+            QCOMPARE(saveText(save), QStringLiteral("als neuer Weg gespeichert unter ") + save.reg);
             stored << save.reg;
         }
         QCOMPARE(stored, keys);

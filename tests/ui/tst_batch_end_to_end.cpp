@@ -7,9 +7,12 @@
 #include "paradox/ParadoxLogbook.h"
 #include "ui/BatchReviewDialog.h"
 #include "ui/BatchTakeOver.h"
+#include "ui/GradeDialog.h"
 #include "ui/MainWindow.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
@@ -32,12 +35,21 @@ const QString Wehlturm = QStringLiteral("SSWE007");
 const QString Suedriss = QStringLiteral("SSWE007004");
 const QString LeererTurm = QStringLiteral("SSRA002");
 const QString Falkenstein = QStringLiteral("SSSC010");
+const QString Lokomotive = QStringLiteral("SSRA003");
+const QString Esse = QStringLiteral("SSRA003001");
+const QString Dom = QStringLiteral("SSRA003002");
+const QString Falkenturm = QStringLiteral("SSRA004");
+const QString Nordweg = QStringLiteral("SSRA004001");
+const QString Suedweg = QStringLiteral("SSRA004002");
+const QString Westkante = QStringLiteral("SSRA004003");
 
 const QString Old = QStringLiteral("01.05.2021 10:00 Anna\r\nalt\r\n");
 const RouteComment OldComment{QStringLiteral("01.05.2021 10:00 Anna"), {QStringLiteral("alt")}};
 const RouteComment Bert{QStringLiteral("02.06.2022 09:05 Bert Groß"), {QStringLiteral("Schöner Riß, Ösen für 5 €.")}};
 const RouteComment Carl{QStringLiteral("03.07.2022 12:00 Carl"), {QStringLiteral("Mit Emoji 🧗 dabei."), QStringLiteral("zweite Zeile")}};
 const QString BertStored = QStringLiteral("02.06.2022 09:05 Bert Groß\r\nSchöner Riß, Ösen für 5 €.\r\n");
+// What the comparison says of the stamp "31.02.2022 10:00".
+const QString BrokenStamp = QStringLiteral("'31.02.2022 10:00' ist kein gültiges Datum mit Uhrzeit");
 const QString CarlStored = QStringLiteral("03.07.2022 12:00 Carl\r\nMit Emoji ? dabei.\r\nzweite Zeile\r\n");
 
 QString falkensteinKey(int n)
@@ -93,6 +105,7 @@ private slots:
     void cancelStopsAfterTheCurrentPageAndSavesNothing();
     void stopsWhenTheSiteAsksForFewerRequests();
     void asksBeforeVisitingMoreThan200Pages();
+    void decidesCandidatesAndNewRoutesInTheReview();
 
 private:
     template<typename Widget = QWidget>
@@ -107,6 +120,10 @@ private:
     // Every route's stored comments, read past the program's logbook.
     QMap<QString, QString> storedComments() const;
     std::unique_ptr<Logbook> otherWriter() const;
+    // The whole stored row of a route, read past the program's logbook; none when it is not there.
+    std::optional<NewRouteRecord> storedRow(const QString &reg) const;
+    int rowOf(const QString &path) const;
+    QString heading() const;
 
     TestSite m_site;
     std::unique_ptr<LogbookFixture> m_logbook;
@@ -151,6 +168,14 @@ void TestBatchEndToEnd::initTestCase()
     links << foreign << "/wege/weg/1" << "/wege/weg/2#kommentare" << "/wege/";
     server.setPage(QStringLiteral("/wege/fremd"), linkPage(QStringLiteral("Fremd"), {}));
     server.setPage(QStringLiteral("/wege/gipfel/moench"), linkPage(QStringLiteral("Wege am Mönch"), links));
+    // Pages that need a decision: two and three candidates, two new routes at one summit.
+    server.setPage(QStringLiteral("/wege/gipfel/entscheiden"),
+                   linkPage(QStringLiteral("Entscheiden"),
+                            {route("/wege/weg/lok", "Essenkante", "VI", "Lokomotive, Rathener Gebiet", {OldComment, Bert}),
+                             route("/wege/weg/falke", "Verschneidung", "V", "Falkenturm, Rathener Gebiet",
+                                   {OldComment, Bert, Carl}),
+                             route("/wege/weg/neu/1", "Neue Kante", "VIIa", "Leerer Turm, Rathener Gebiet", {Bert}),
+                             route("/wege/weg/neu/2", "Talblick", "IV", "Leerer Turm, Rathener Gebiet", {Carl})}));
     server.setPage(QStringLiteral("/wege/gipfel/voll"),
                    linkPage(QStringLiteral("Voll"), {"/wege/weg/2", "/wege/weg/voll", "/wege/weg/3"}));
     server.setStatus(QStringLiteral("/wege/weg/voll"), 429);
@@ -179,6 +204,13 @@ void TestBatchEndToEnd::init()
     m_logbook->addSummit(QStringLiteral("Falkenstein"), Falkenstein, QStringLiteral("SSSC"));
     for (int n = 1; n <= 21; ++n)
         m_logbook->addRoute(falkensteinKey(n), falkensteinRoute(n), Falkenstein, Old);
+    m_logbook->addSummit(QStringLiteral("Lokomotive"), Lokomotive, QStringLiteral("SSRA"));
+    m_logbook->addRoute(Esse, QStringLiteral("Esse"), Lokomotive, Old);
+    m_logbook->addRoute(Dom, QStringLiteral("Dom"), Lokomotive, Old);
+    m_logbook->addSummit(QStringLiteral("Falkenturm"), Falkenturm, QStringLiteral("SSRA"));
+    m_logbook->addRoute(Nordweg, QStringLiteral("Nordweg"), Falkenturm, Old);
+    m_logbook->addRoute(Suedweg, QStringLiteral("Südweg"), Falkenturm, Old);
+    m_logbook->addRoute(Westkante, QStringLiteral("Westkante"), Falkenturm, Old);
     m_allKeys = m_logbook->routeKeys();
 
     std::unique_ptr<Logbook> logbook;
@@ -250,6 +282,32 @@ std::unique_ptr<Logbook> TestBatchEndToEnd::otherWriter() const
     return m_logbook->open();
 }
 
+std::optional<NewRouteRecord> TestBatchEndToEnd::storedRow(const QString &reg) const
+{
+    std::optional<NewRouteRecord> row;
+    // Asked whether to delete, the store hands over the whole row; the answer is no.
+    otherWriter()->deleteRoute(reg, [&](const NewRouteRecord &stored) {
+        row = stored;
+        return false;
+    });
+    return row;
+}
+
+int TestBatchEndToEnd::rowOf(const QString &path) const
+{
+    const QList<BatchPage> &pages = m_program->batchTakeOver().review()->pages();
+    for (int row = 0; row < pages.size(); ++row) {
+        if (pages.at(row).url.path() == path)
+            return row;
+    }
+    return -1;
+}
+
+QString TestBatchEndToEnd::heading() const
+{
+    return findControl<QLabel>(*m_program->batchTakeOver().review(), "BatchHeading")->text();
+}
+
 QMap<QString, QString> TestBatchEndToEnd::storedComments() const
 {
     QMap<QString, QString> comments;
@@ -300,10 +358,10 @@ void TestBatchEndToEnd::reviewsEveryLinkedPageAndSavesTheTickedRows()
     const QString moench = QStringLiteral("Mönch");
     check("/wege/weg/1", {moench, "Talweg", Talweg, "2 neue Einträge", "2", true});
     check("/wege/weg/2", {moench, "Nordkante", Nordkante, "bekannt, nichts Neues", "", false});
-    check("/wege/weg/3", {"Kleiner Wehlturm Großer Wehlturm", "Südriss", Suedriss, "1 neue Einträge", "1", true});
-    check("/wege/weg/4", {moench, "Westweg", "", "mehrere Kandidaten: selbst zuordnen", "", false});
-    check("/wege/weg/5", {"Leerer Turm", "Alter Weg", "", "Weg nicht im Steigheft (neuer Weg)", "", false});
-    check("/wege/weg/6", {"Nirgendwo", "Talweg", "", "Gipfel nicht im Steigheft", "", false});
+    check("/wege/weg/3", {"Kleiner Wehlturm Großer Wehlturm", "Südriss", Suedriss, "1 neuer Eintrag", "1", true});
+    check("/wege/weg/4", {moench, "Westweg", "", "mehrere Kandidaten: Weg wählen", "", false});
+    check("/wege/weg/5", {"Leerer Turm", "Alter Weg", "", "neuer Weg, noch nicht im Steigheft", "", false});
+    check("/wege/weg/6", {"Nirgendwo", "Talweg", "", "Gipfel nicht im Steigheft: nicht zu speichern", "", false});
     check("/wege/impressum", {m_site.url("/wege/impressum").toDisplayString(), "", "", "keine Wegseite", "", false});
     check("/wege/weg/404", {m_site.url("/wege/weg/404").toDisplayString(), "", "", "nicht geladen: HTTP 404", "", false});
     check("/wege/weg/langsam", {moench, "Ostweg", Ostweg, "2 neue Einträge", "2", true});
@@ -337,10 +395,31 @@ void TestBatchEndToEnd::reviewsEveryLinkedPageAndSavesTheTickedRows()
 
     m_messages->messages.clear();
     QTest::mouseClick(findControl<QPushButton>(*review, "BatchSave"), Qt::LeftButton);
-    QCOMPARE(m_messages->texts(),
-             QStringList{shown(QStringLiteral("Gespeichert: 12 Wege\rNichts Neues: 0 Wege\rFehlgeschlagen: 1 Weg\r"
-                                              "Falkenstein, Weg 02 (SSSC010002): Der Vergleich mit dem Steigheft ist "
-                                              "fehlgeschlagen; es wurde nichts gespeichert"))});
+    QStringList summary{QStringLiteral("Gespeichert: 12 Wege"),
+                        QStringLiteral("Mönch, Talweg (SSRA001001): 2 Einträge gespeichert"),
+                        QStringLiteral("Kleiner Wehlturm Großer Wehlturm, Südriss (SSWE007004): 1 Eintrag gespeichert"),
+                        QStringLiteral("Mönch, Ostweg (SSRA001003): 2 Einträge gespeichert"),
+                        QStringLiteral("Mönch, Pfeilerweg (SSRA001004): Steigheft inzwischen geändert (letzte Eintragung "
+                                       "von 02.06.2022 09:05); 1 neuerer Eintrag gespeichert")};
+    for (int n = 4; n <= 18; n += 2)
+        summary << QStringLiteral("Falkenstein, %1 (%2): 1 Eintrag gespeichert").arg(falkensteinRoute(n), falkensteinKey(n));
+    summary << QStringLiteral("Fehlgeschlagen: 1 Weg")
+            << QStringLiteral("Falkenstein, Weg 02 (SSSC010002): Der Vergleich mit dem Steigheft ist fehlgeschlagen; es "
+                              "wurde nichts gespeichert (%1)").arg(BrokenStamp);
+    QCOMPARE(m_messages->texts(), QStringList{summary.join(u'\n')});
+    QCOMPARE(findControl<QLabel>(*review, "BatchHeading")->text(),
+             QStringLiteral("32 Seiten besucht. 12 Wege gespeichert. 1 Weg ist zum Speichern angehakt. Bei mehreren "
+                            "Kandidaten den Weg in der Zeile wählen; Doppelklick oder Eingabetaste öffnet die Seite im "
+                            "unteren Browser."));
+    QCOMPARE(rowsByPath().value("/wege/weg/1").newCount, QString());
+    // The whole reason of a failure: on hover and in the selected row's detail.
+    const int failedRow = rowOf("/wege/weg/falkenstein/2");
+    const QString reason = QStringLiteral("fehlgeschlagen: Der Vergleich mit dem Steigheft ist fehlgeschlagen; es wurde "
+                                          "nichts gespeichert\n") + BrokenStamp;
+    QCOMPARE(table->item(failedRow, BatchReviewDialog::OutcomeColumn)->toolTip(), reason);
+    table->selectRow(failedRow);
+    QCOMPARE(findControl<QLabel>(*review, "BatchDetail")->text(),
+             reason + u'\n' + m_site.url("/wege/weg/falkenstein/2").toDisplayString());
 
     QMap<QString, QString> expected = before;
     expected[Talweg] = Old + BertStored + CarlStored;
@@ -352,7 +431,7 @@ void TestBatchEndToEnd::reviewsEveryLinkedPageAndSavesTheTickedRows()
         expected[falkensteinKey(n)] = Old + BertStored;
     QCOMPARE(storedComments(), expected);
     QCOMPARE(rowsByPath().value("/wege/weg/pfeiler").outcome,
-             QStringLiteral("Steigheft inzwischen geändert (letzte Eintragung von 02.06.2022 09:05); 1 neuere Einträge "
+             QStringLiteral("Steigheft inzwischen geändert (letzte Eintragung von 02.06.2022 09:05); 1 neuerer Eintrag "
                             "gespeichert"));
     QVERIFY(!rowsByPath().value("/wege/weg/pfeiler").ticked);
     QVERIFY(rowsByPath().value("/wege/weg/falkenstein/2").ticked);
@@ -396,6 +475,9 @@ void TestBatchEndToEnd::cancelStopsAfterTheCurrentPageAndSavesNothing()
 
     QCOMPARE(batch.visitor().pages().size(), 3);
     QCOMPARE(rowsByPath().size(), 3);
+    QCOMPARE(heading(), QStringLiteral("3 von 32 Seiten besucht, 29 Seiten nicht besucht. 2 Wege sind zum Speichern "
+                                       "angehakt. Bei mehreren Kandidaten den Weg in der Zeile wählen; Doppelklick "
+                                       "oder Eingabetaste öffnet die Seite im unteren Browser."));
     QCOMPARE(storedComments(), before);
     // At least the pause between two loads: the end of one load to the start of the next.
     for (int i = 1; i < loadStarts.size(); ++i)
@@ -447,6 +529,149 @@ void TestBatchEndToEnd::asksBeforeVisitingMoreThan200Pages()
     QVERIFY(!m_program->batchTakeOver().visitor().isRunning());
     QTest::qWait(200);
     QCOMPARE(m_site.server().requestedPaths().size(), requestsBefore);
+}
+
+// The review asks for the decisions itself: a candidate chosen in its row, new routes ticked and
+// given their grades in turn, each new route under the next free key at the moment of its save.
+void TestBatchEndToEnd::decidesCandidatesAndNewRoutesInTheReview()
+{
+    openInUpperBrowser(QStringLiteral("/wege/gipfel/entscheiden"));
+    const QMap<QString, QString> before = storedComments();
+    runBatch();
+    BatchReviewDialog *review = m_program->batchTakeOver().review();
+    QVERIFY(review);
+    auto *table = findControl<QTableWidget>(*review, "BatchRows");
+    auto *save = findControl<QPushButton>(*review, "BatchSave");
+    const QString hint = QStringLiteral(" Bei mehreren Kandidaten den Weg in der Zeile wählen; Doppelklick oder "
+                                        "Eingabetaste öffnet die Seite im unteren Browser.");
+
+    const int lok = rowOf("/wege/weg/lok");
+    const int falke = rowOf("/wege/weg/falke");
+    const int kante = rowOf("/wege/weg/neu/1");
+    const int talblick = rowOf("/wege/weg/neu/2");
+    QMap<QString, Row> rows = rowsByPath();
+    QCOMPARE(rows.value("/wege/weg/neu/1").outcome, QStringLiteral("neuer Weg, noch nicht im Steigheft"));
+    QCOMPARE(rows.value("/wege/weg/neu/2").key, QString());
+    auto offered = [&](int row) {
+        QStringList names;
+        QComboBox *list = review->candidateList(row);
+        for (int i = 0; list && i < list->count(); ++i)
+            names << list->itemText(i);
+        return names;
+    };
+    QCOMPARE(offered(lok), (QStringList{"Dom", "Esse"}));
+    QCOMPARE(offered(falke), (QStringList{"Nordweg", "Südweg", "Westkante"}));
+    QVERIFY(!review->candidateList(kante));
+    for (int row : {lok, falke, kante, talblick})
+        QVERIFY(!review->isTicked(row));
+    // Nothing ticked: nothing to save.
+    QVERIFY(!save->isEnabled());
+    QCOMPARE(heading(), QStringLiteral("4 Seiten besucht. Kein Weg ist zum Speichern angehakt.") + hint);
+
+    // Chosen with the keyboard in the row's list: compared with that route, and ticked.
+    QTest::keyClick(review->candidateList(lok), Qt::Key_Down);
+    QTest::keyClick(review->candidateList(lok), Qt::Key_Down);
+    QCOMPARE(review->candidateList(lok)->currentText(), QStringLiteral("Esse"));
+    rows = rowsByPath();
+    QCOMPARE(rows.value("/wege/weg/lok").key, Esse);
+    QCOMPARE(rows.value("/wege/weg/lok").route, QStringLiteral("Esse"));
+    QCOMPARE(rows.value("/wege/weg/lok").newCount, QStringLiteral("1"));
+    QCOMPARE(rows.value("/wege/weg/lok").outcome, QStringLiteral("Esse gewählt: 1 neuer Eintrag"));
+    QVERIFY(review->isTicked(lok));
+    QVERIFY(save->isEnabled());
+    for (int i = 0; i < 2; ++i)
+        QTest::keyClick(review->candidateList(falke), Qt::Key_Down);
+    QCOMPARE(rowsByPath().value("/wege/weg/falke").key, Suedweg);
+    QCOMPARE(rowsByPath().value("/wege/weg/falke").newCount, QStringLiteral("2"));
+
+    // The new routes ticked with the space bar in the table.
+    table->setFocus();
+    for (int row : {kante, talblick}) {
+        table->setCurrentCell(row, BatchReviewDialog::RouteColumn);
+        QTest::keyClick(table, Qt::Key_Space);
+        QVERIFY(review->isTicked(row));
+    }
+    QCOMPARE(heading(), QStringLiteral("4 Seiten besucht. 4 Wege sind zum Speichern angehakt.") + hint);
+
+    // Meanwhile another program stores Bert's comment on the Südweg and a route at the summit of
+    // the new routes.
+    const std::unique_ptr<Logbook> other = otherWriter();
+    QVERIFY(other->appendComments(Suedweg, [](const QString &) { return BertStored; }));
+    NewRouteRecord foreign;
+    foreign.reg = LeererTurm + "001";
+    foreign.name = QStringLiteral("Fremder Weg");
+    foreign.summitKey = LeererTurm;
+    foreign.grade = QStringLiteral("III");
+    other->storeNewRoute(foreign);
+
+    // The grade dialog for each new route in turn: the first gets its grade, the second is cancelled.
+    QStringList asked;
+    GradeDialog::setTestAnswer([&](GradeDialog &dialog) {
+        asked << dialog.findChild<QLabel *>(QStringLiteral("LabelWegDaten"))->text();
+        if (asked.size() == 2) {
+            dialog.reject();
+            return;
+        }
+        auto *grade = dialog.findChild<QComboBox *>(QStringLiteral("Box_NeuerWeg_GRD"));
+        grade->setCurrentIndex(grade->findText(asked.size() == 1 ? QStringLiteral("VIIa") : QStringLiteral("IV")));
+        dialog.findChild<QComboBox *>(QStringLiteral("Box_NeuerWeg_GRDSprung"))->setEditText(QStringLiteral("1"));
+        dialog.accept();
+    });
+    const auto noAnswer = qScopeGuard([] { GradeDialog::setTestAnswer({}); });
+    m_messages->messages.clear();
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(asked, (QStringList{"Leerer Turm, Neue Kante: Schlüssel SSRA002002", "Leerer Turm, Talblick: Schlüssel SSRA002003"}));
+    QCOMPARE(m_messages->texts(),
+             QStringList{shown(QStringLiteral(
+                 "Gespeichert: 3 Wege\r"
+                 "Lokomotive, Esse (SSRA003001): 1 Eintrag gespeichert\r"
+                 "Falkenturm, Südweg (SSRA004002): Steigheft inzwischen geändert (letzte Eintragung von 02.06.2022 "
+                 "09:05); 1 neuerer Eintrag gespeichert\r"
+                 "Leerer Turm, Neue Kante: als neuer Weg gespeichert unter SSRA002002\r"
+                 "Übersprungen: 1 Weg\r"
+                 "Leerer Turm, Talblick: Grad-Dialog abgebrochen"))});
+    rows = rowsByPath();
+    QCOMPARE(rows.value("/wege/weg/neu/1").key, LeererTurm + "002");
+    QCOMPARE(rows.value("/wege/weg/neu/1").outcome, QStringLiteral("als neuer Weg gespeichert unter SSRA002002"));
+    QCOMPARE(rows.value("/wege/weg/neu/2").outcome, QStringLiteral("nicht gespeichert: Grad-Dialog abgebrochen"));
+    QCOMPARE(rows.value("/wege/weg/lok").outcome, QStringLiteral("1 Eintrag gespeichert"));
+    QCOMPARE(rows.value("/wege/weg/lok").newCount, QString());
+    QVERIFY(!review->candidateList(lok));
+    for (int row : {lok, falke, kante})
+        QVERIFY(!review->isTicked(row));
+    // The cancelled one stays ticked, ready to be saved.
+    QVERIFY(review->isTicked(talblick));
+    QVERIFY(save->isEnabled());
+    QCOMPARE(heading(), QStringLiteral("4 Seiten besucht. 3 Wege gespeichert. 1 Weg ist zum Speichern angehakt.") + hint);
+
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(asked.size(), 3);
+    QCOMPARE(asked.last(), QStringLiteral("Leerer Turm, Talblick: Schlüssel SSRA002003"));
+    QCOMPARE(m_messages->texts().last(),
+             shown(QStringLiteral("Gespeichert: 1 Weg\rLeerer Turm, Talblick: als neuer Weg gespeichert unter SSRA002003")));
+    QVERIFY(!save->isEnabled());
+    QCOMPARE(heading(), QStringLiteral("4 Seiten besucht. 4 Wege gespeichert. Kein Weg ist zum Speichern angehakt.") + hint);
+
+    // Exactly these changes, on whichever store.
+    QMap<QString, QString> expected = before;
+    expected[Esse] = Old + BertStored;
+    expected[Suedweg] = Old + BertStored + CarlStored;
+    QCOMPARE(storedComments(), expected);
+    QStringList atLeererTurm;
+    for (const RouteRow &route : otherWriter()->routesOfSummit(LeererTurm))
+        atLeererTurm << route.reg + u' ' + route.name;
+    QCOMPARE(atLeererTurm, (QStringList{"SSRA002001 Fremder Weg", "SSRA002002 Neue Kante", "SSRA002003 Talblick"}));
+    const std::optional<NewRouteRecord> kanteRow = storedRow(LeererTurm + "002");
+    QVERIFY(kanteRow);
+    QCOMPARE(kanteRow->summitKey, LeererTurm);
+    QCOMPARE(kanteRow->grade, QStringLiteral("VIIa"));
+    QVERIFY(kanteRow->gradeWithoutSupport.value_or(QString()).isEmpty());
+    QCOMPARE(kanteRow->jumpGrade, QStringLiteral("1"));
+    QCOMPARE(kanteRow->comments, BertStored);
+    const std::optional<NewRouteRecord> talblickRow = storedRow(LeererTurm + "003");
+    QVERIFY(talblickRow);
+    QCOMPARE(talblickRow->grade, QStringLiteral("IV"));
+    QCOMPARE(talblickRow->comments, CarlStored);
 }
 
 ZW_UI_TEST_MAIN(TestBatchEndToEnd)
