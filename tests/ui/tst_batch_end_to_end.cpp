@@ -120,8 +120,9 @@ private:
     // Every route's stored comments, read past the program's logbook.
     QMap<QString, QString> storedComments() const;
     std::unique_ptr<Logbook> otherWriter() const;
-    // The whole stored row of a route, read past the program's logbook; none when it is not there.
-    std::optional<NewRouteRecord> storedRow(const QString &reg) const;
+    // The whole stored row of a route by field name, read past the program's logbook; empty when
+    // it is not there.
+    QVariantMap storedRow(const QString &reg) const;
     int rowOf(const QString &path) const;
     QString heading() const;
 
@@ -282,15 +283,20 @@ std::unique_ptr<Logbook> TestBatchEndToEnd::otherWriter() const
     return m_logbook->open();
 }
 
-std::optional<NewRouteRecord> TestBatchEndToEnd::storedRow(const QString &reg) const
+QVariantMap TestBatchEndToEnd::storedRow(const QString &reg) const
 {
-    std::optional<NewRouteRecord> row;
-    // Asked whether to delete, the store hands over the whole row; the answer is no.
-    otherWriter()->deleteRoute(reg, [&](const NewRouteRecord &stored) {
-        row = stored;
-        return false;
-    });
-    return row;
+    if (m_paradoxFolder.isEmpty())
+        return m_logbook->route(reg);
+    QVariantMap fields;
+    const LogbookTable wege = ParadoxContents::read(m_paradoxFolder).wege;
+    for (const QVariantList &row : wege.rows) {
+        QVariantMap candidate;
+        for (int i = 0; i < wege.fields.size() && i < row.size(); ++i)
+            candidate.insert(wege.fields.at(i).name, row.at(i));
+        if (candidate.value(QStringLiteral("REG")).toString() == reg)
+            fields = candidate;
+    }
+    return fields;
 }
 
 int TestBatchEndToEnd::rowOf(const QString &path) const
@@ -661,17 +667,16 @@ void TestBatchEndToEnd::decidesCandidatesAndNewRoutesInTheReview()
     for (const RouteRow &route : otherWriter()->routesOfSummit(LeererTurm))
         atLeererTurm << route.reg + u' ' + route.name;
     QCOMPARE(atLeererTurm, (QStringList{"SSRA002001 Fremder Weg", "SSRA002002 Neue Kante", "SSRA002003 Talblick"}));
-    const std::optional<NewRouteRecord> kanteRow = storedRow(LeererTurm + "002");
-    QVERIFY(kanteRow);
-    QCOMPARE(kanteRow->summitKey, LeererTurm);
-    QCOMPARE(kanteRow->grade, QStringLiteral("VIIa"));
-    QVERIFY(kanteRow->gradeWithoutSupport.value_or(QString()).isEmpty());
-    QCOMPARE(kanteRow->jumpGrade, QStringLiteral("1"));
-    QCOMPARE(kanteRow->comments, BertStored);
-    const std::optional<NewRouteRecord> talblickRow = storedRow(LeererTurm + "003");
-    QVERIFY(talblickRow);
-    QCOMPARE(talblickRow->grade, QStringLiteral("IV"));
-    QCOMPARE(talblickRow->comments, CarlStored);
+    const QVariantMap kanteRow = storedRow(LeererTurm + "002");
+    QCOMPARE(kanteRow.value("REG_RGGNr").toString(), LeererTurm);
+    QCOMPARE(kanteRow.value("GRD").toString(), QStringLiteral("VIIa"));
+    QVERIFY(kanteRow.value("GRDoU").toString().isEmpty());
+    QVERIFY(kanteRow.value("GRDRP").toString().isEmpty());
+    QCOMPARE(kanteRow.value("GRDSprung").toString(), QStringLiteral("1"));
+    QCOMPARE(kanteRow.value("Tipp").toString(), BertStored);
+    const QVariantMap talblickRow = storedRow(LeererTurm + "003");
+    QCOMPARE(talblickRow.value("GRD").toString(), QStringLiteral("IV"));
+    QCOMPARE(talblickRow.value("Tipp").toString(), CarlStored);
 }
 
 ZW_UI_TEST_MAIN(TestBatchEndToEnd)
