@@ -229,9 +229,10 @@ void BatchReviewDialog::showRow(int row)
     const QString address = page.url.toDisplayString();
     setCellText(m_table->item(row, SummitColumn), showsAddress(page) ? address : page.summit,
                 showsAddress(page) ? address : page.summit + u'\n' + address);
-    setCellText(m_table->item(row, RouteColumn), page.chosenRoute.isEmpty() ? page.route : page.chosenRoute,
+    // The page's name; the route chosen for it shows in its list.
+    setCellText(m_table->item(row, RouteColumn), page.route,
                 page.chosenRoute.isEmpty() ? page.route
-                                           : QStringLiteral("%1 (auf der Seite: %2)").arg(page.chosenRoute, page.route));
+                                           : QStringLiteral("%1 (im Steigheft: %2)").arg(page.route, page.chosenRoute));
     setCellText(m_table->item(row, KeyColumn), save && !save->reg.isEmpty() ? save->reg : page.reg);
 
     const bool done = save && savedOrStored(*save);

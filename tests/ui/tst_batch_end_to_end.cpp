@@ -580,7 +580,7 @@ void TestBatchEndToEnd::decidesCandidatesAndNewRoutesInTheReview()
     QCOMPARE(review->candidateList(lok)->currentText(), QStringLiteral("Esse"));
     rows = rowsByPath();
     QCOMPARE(rows.value("/wege/weg/lok").key, Esse);
-    QCOMPARE(rows.value("/wege/weg/lok").route, QStringLiteral("Esse"));
+    QCOMPARE(rows.value("/wege/weg/lok").route, QStringLiteral("Essenkante"));
     QCOMPARE(rows.value("/wege/weg/lok").newCount, QStringLiteral("1"));
     QCOMPARE(rows.value("/wege/weg/lok").outcome, QStringLiteral("Esse gewählt: 1 neuer Eintrag"));
     QVERIFY(review->isTicked(lok));
