@@ -456,6 +456,12 @@ void TestBatchEndToEnd::reviewsEveryLinkedPageAndSavesTheTickedRows()
     }
     QVERIFY(lowerLoads.wait(30000));
     QCOMPARE(lower->url(), m_site.url("/wege/weg/4"));
+    // Any row, also with the keyboard: Enter on the selected row.
+    table->setFocus();
+    table->setCurrentCell(rowOf("/wege/weg/6"), BatchReviewDialog::SummitColumn);
+    QTest::keyClick(table, Qt::Key_Return);
+    QVERIFY(lowerLoads.wait(30000));
+    QCOMPARE(lower->url(), m_site.url("/wege/weg/6"));
 }
 
 void TestBatchEndToEnd::cancelStopsAfterTheCurrentPageAndSavesNothing()
