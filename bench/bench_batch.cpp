@@ -89,7 +89,7 @@ double reviewDialog(Logbook &logbook)
     QElapsedTimer clock;
     clock.start();
     DisplayDoubles reports;
-    BatchReviewDialog dialog(pages, logbook, reports);
+    BatchReviewDialog dialog(pages, int(pages.size()), logbook, reports);
     dialog.show();
     QApplication::processEvents();
     return double(clock.nsecsElapsed()) / 1e6;
