@@ -1,6 +1,6 @@
 #include "ui/BatchReviewDialog.h"
 
-#include "import/CountText.h"
+#include "import/BatchSummary.h"
 #include "import/FailureGuard.h"
 #include "ui/GradeDialog.h"
 #include "ui/MessageBoxes.h"
@@ -30,22 +30,6 @@ void setCellText(QTableWidgetItem *item, const QString &text, const QString &too
 {
     item->setText(text);
     item->setToolTip(toolTip.isEmpty() ? text : toolTip);
-}
-
-bool showsAddress(const BatchPage &page)
-{
-    return page.outcome == BatchOutcome::NotARoutePage || page.outcome == BatchOutcome::NotLoaded;
-}
-
-// "Mönch, Talweg (SSRA001001)", the route as the summary names it.
-QString routeLabel(const BatchPage &page, const QString &reg)
-{
-    if (showsAddress(page))
-        return page.url.toDisplayString();
-    QString label = page.summit + QStringLiteral(", ") + (page.chosenRoute.isEmpty() ? page.route : page.chosenRoute);
-    if (!reg.isEmpty())
-        label += QStringLiteral(" (%1)").arg(reg);
-    return label;
 }
 
 QString outcomeWithDetail(const QString &outcome, const QString &detail)
@@ -285,23 +269,7 @@ void BatchReviewDialog::updateHeading()
         const std::optional<BatchSave> &save = m_saves.at(row);
         saved += save && savedOrStored(*save) && save->outcome != BatchSave::Outcome::NothingNew ? 1 : 0;
     }
-    const int visited = int(m_pages.size());
-    QString text = visited < m_linkCount
-                       ? QStringLiteral("%1 von %2 Seiten besucht, ")
-                             .arg(visited)
-                             .arg(m_linkCount)
-                             + countText(m_linkCount - visited, QStringLiteral("%n Seite nicht besucht."),
-                                         QStringLiteral("%n Seiten nicht besucht."))
-                       : countText(visited, QStringLiteral("%n Seite besucht."), QStringLiteral("%n Seiten besucht."));
-    if (saved > 0)
-        text += u' ' + countText(saved, QStringLiteral("%n Weg gespeichert."), QStringLiteral("%n Wege gespeichert."));
-    text += u' '
-          + (ticked == 0 ? QStringLiteral("Kein Weg ist zum Speichern angehakt.")
-                         : countText(ticked, QStringLiteral("%n Weg ist zum Speichern angehakt."),
-                                     QStringLiteral("%n Wege sind zum Speichern angehakt.")));
-    text += QStringLiteral(" Bei mehreren Kandidaten den Weg in der Zeile wählen; Doppelklick oder Eingabetaste "
-                           "öffnet die Seite im unteren Browser.");
-    m_heading->setText(text);
+    m_heading->setText(reviewHeading(int(m_pages.size()), m_linkCount, saved, ticked));
     m_save->setEnabled(ticked > 0 && !m_saving);
 }
 
@@ -429,43 +397,12 @@ void BatchReviewDialog::saveTicked()
 
 void BatchReviewDialog::showSummary(const QList<int> &rows)
 {
-    QStringList saved;
-    QStringList nothingNew;
-    QStringList skipped;
-    QStringList failed;
+    QList<std::pair<BatchPage, BatchSave>> saves;
+    bool failed = false;
     for (int row : rows) {
-        const BatchPage &page = m_pages.at(row);
-        const BatchSave &save = *m_saves.at(row);
-        // A new route's key is in its outcome.
-        const QString label = routeLabel(page, save.outcome == BatchSave::Outcome::NewRouteSaved ? QString()
-                                               : save.reg.isEmpty()                               ? page.reg
-                                                                                                  : save.reg);
-        switch (save.outcome) {
-        case BatchSave::Outcome::Saved:
-        case BatchSave::Outcome::SavedNewer:
-        case BatchSave::Outcome::NewRouteSaved:
-            saved << label + QStringLiteral(": ") + saveText(save);
-            break;
-        case BatchSave::Outcome::NothingNew:
-            nothingNew << label + QStringLiteral(": ") + saveText(save);
-            break;
-        case BatchSave::Outcome::Skipped:
-            skipped << label + QStringLiteral(": Grad-Dialog abgebrochen");
-            break;
-        case BatchSave::Outcome::Failed:
-            failed << label + QStringLiteral(": ") + (save.detail.isEmpty() ? save.problem : save.problem + QStringLiteral(" (") + save.detail + u')');
-            break;
-        }
+        saves.append({m_pages.at(row), *m_saves.at(row)});
+        failed = failed || m_saves.at(row)->outcome == BatchSave::Outcome::Failed;
     }
-    auto routes = [](qsizetype count) { return countText(count, QStringLiteral("%n Weg"), QStringLiteral("%n Wege")); };
-    QStringList lines{QStringLiteral("Gespeichert: ") + routes(saved.size())};
-    lines << saved;
-    if (!nothingNew.isEmpty())
-        lines << QStringLiteral("Nichts Neues: ") + routes(nothingNew.size()) << nothingNew;
-    if (!skipped.isEmpty())
-        lines << QStringLiteral("Übersprungen: ") + routes(skipped.size()) << skipped;
-    if (!failed.isEmpty())
-        lines << QStringLiteral("Fehlgeschlagen: ") + routes(failed.size()) << failed;
-    MessageBoxes::show(this, QStringLiteral("Information"),
-                       failed.isEmpty() ? QMessageBox::Information : QMessageBox::Warning, lines.join(u'\r'));
+    MessageBoxes::show(this, QStringLiteral("Information"), failed ? QMessageBox::Warning : QMessageBox::Information,
+                       saveSummary(saves));
 }

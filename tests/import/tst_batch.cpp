@@ -5,6 +5,7 @@
 #include "import/BatchLinks.h"
 #include "import/BatchPage.h"
 #include "import/BatchSave.h"
+#include "import/BatchSummary.h"
 #include "import/CommentComparison.h"
 
 #include <QtTest>
@@ -506,6 +507,87 @@ private slots:
         page.outcome = BatchOutcome::NewComments;
         page.newCount = count;
         QCOMPARE(outcomeText(page), count == 1 ? QStringLiteral("1 neuer Eintrag") : QStringLiteral("%1 neue Einträge").arg(count));
+    }
+
+    // The heading tells the truth in every state: a run ended early, rows saved, nothing ticked.
+    void headsTheReviewWithWhatIsTrueNow_data()
+    {
+        QTest::addColumn<int>("visited");
+        QTest::addColumn<int>("linkCount");
+        QTest::addColumn<int>("saved");
+        QTest::addColumn<int>("ticked");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("one page, one ticked") << 1 << 1 << 0 << 1 << "1 Seite besucht. 1 Weg ist zum Speichern angehakt.";
+        QTest::newRow("all visited, nothing ticked")
+            << 12 << 12 << 0 << 0 << "12 Seiten besucht. Kein Weg ist zum Speichern angehakt.";
+        QTest::newRow("cancelled after three of twelve")
+            << 3 << 12 << 0 << 2 << "3 von 12 Seiten besucht, 9 Seiten nicht besucht. 2 Wege sind zum Speichern angehakt.";
+        QTest::newRow("one page not visited")
+            << 11 << 12 << 0 << 2 << "11 von 12 Seiten besucht, 1 Seite nicht besucht. 2 Wege sind zum Speichern angehakt.";
+        QTest::newRow("after saving, one left ticked")
+            << 6 << 6 << 5 << 1 << "6 Seiten besucht. 5 Wege gespeichert. 1 Weg ist zum Speichern angehakt.";
+        QTest::newRow("after saving one, nothing left")
+            << 6 << 6 << 1 << 0 << "6 Seiten besucht. 1 Weg gespeichert. Kein Weg ist zum Speichern angehakt.";
+    }
+    void headsTheReviewWithWhatIsTrueNow()
+    {
+        QFETCH(int, visited);
+        QFETCH(int, linkCount);
+        QFETCH(int, saved);
+        QFETCH(int, ticked);
+        QFETCH(QString, heading);
+        QCOMPARE(reviewHeading(visited, linkCount, saved, ticked),
+                 heading + QStringLiteral(" Bei mehreren Kandidaten den Weg in der Zeile wählen; Doppelklick oder "
+                                          "Eingabetaste öffnet die Seite im unteren Browser."));
+    }
+
+    // The summary names every route with what happened to it, grouped, counts in singular or plural.
+    void summarisesEachRouteSaved()
+    {
+        BatchPage talweg;
+        talweg.outcome = BatchOutcome::NewComments;
+        talweg.summit = QStringLiteral("Mönch");
+        talweg.route = QStringLiteral("Talweg");
+        talweg.reg = Talweg;
+        BatchPage chosen = talweg;
+        chosen.outcome = BatchOutcome::NewComments;
+        chosen.route = QStringLiteral("Westweg");
+        chosen.chosenRoute = QStringLiteral("Nordkante");
+        chosen.reg = Moench + "002";
+        BatchPage fresh;
+        fresh.outcome = BatchOutcome::NewRoute;
+        fresh.summit = QStringLiteral("Leerer Turm");
+        fresh.route = QStringLiteral("Alter Weg");
+        BatchPage other = fresh;
+        other.route = QStringLiteral("Talblick");
+
+        BatchSave two;
+        two.outcome = BatchSave::Outcome::Saved;
+        two.savedCount = 2;
+        BatchSave none;
+        none.outcome = BatchSave::Outcome::NothingNew;
+        none.newestStored = QStringLiteral("02.06.2022 09:05");
+        BatchSave added;
+        added.outcome = BatchSave::Outcome::NewRouteSaved;
+        added.reg = Empty + "001";
+        BatchSave broken;
+        broken.problem = QStringLiteral("Der Vergleich mit dem Steigheft ist fehlgeschlagen; es wurde nichts gespeichert");
+        broken.detail = QStringLiteral("'31.02.2022 10:00' ist kein gültiges Datum mit Uhrzeit");
+
+        QCOMPARE(saveSummary({{talweg, two}, {chosen, none}, {fresh, added}, {other, skippedSave()}, {talweg, broken}}),
+                 QStringLiteral("Gespeichert: 2 Wege\r"
+                                "Mönch, Talweg (SSRA001001): 2 Einträge gespeichert\r"
+                                "Leerer Turm, Alter Weg: als neuer Weg gespeichert unter SSRA002001\r"
+                                "Nichts Neues: 1 Weg\r"
+                                "Mönch, Nordkante (SSRA001002): nichts Neues: schon im Steigheft (letzte Eintragung von "
+                                "02.06.2022 09:05)\r"
+                                "Übersprungen: 1 Weg\r"
+                                "Leerer Turm, Talblick: Grad-Dialog abgebrochen\r"
+                                "Fehlgeschlagen: 1 Weg\r"
+                                "Mönch, Talweg (SSRA001001): Der Vergleich mit dem Steigheft ist fehlgeschlagen; es wurde "
+                                "nichts gespeichert ('31.02.2022 10:00' ist kein gültiges Datum mit Uhrzeit)"));
+        QCOMPARE(saveSummary({{fresh, added}}),
+                 QStringLiteral("Gespeichert: 1 Weg\rLeerer Turm, Alter Weg: als neuer Weg gespeichert unter SSRA002001"));
     }
 
 private:
