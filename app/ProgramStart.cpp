@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QProgressDialog>
 #include <QScreen>
+#include <QTimer>
 #include <QWebEngineView>
 
 #include <exception>
@@ -104,8 +105,10 @@ int runProgram()
 {
     std::unique_ptr<Logbook> logbook;
     QString aliasMissing;
+    // An interrupted save that the opening left as it is: told once, over the opened window.
+    std::optional<InterruptedSave> setAside;
     try {
-        logbook = openLogbook(LogbookAlias);
+        logbook = openLogbook(LogbookAlias, &setAside);
     } catch (const EngineConfig::AliasNotDefined &missing) {
         aliasMissing = missing.message();
     } catch (const Failure &failure) {
@@ -141,5 +144,9 @@ int runProgram()
         runGuarded(program.window().displays(), [&program] { program.workflow().takeOver(); });
     });
     Form1.show();
+    if (setAside)
+        QTimer::singleShot(0, &Form1, [&Form1, notice = interruptedSaveNotice(*setAside)] {
+            MessageBoxes::show(&Form1, QStringLiteral("Speichern unterbrochen"), QMessageBox::Warning, notice);
+        });
     return QApplication::exec();
 }
