@@ -270,7 +270,7 @@ Reading readJournal(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         throw EngineError(QStringLiteral("Das Journal %1 kann nicht gelesen werden: %2").arg(path, file.errorString()));
     if (file.size() > LargestJournal)
-        return {State::Damaged, {}, QStringLiteral("beschädigt: zu groß")};
+        return {State::Damaged, {}, QStringLiteral("beschädigt: zu groß"), {}};
     const QByteArray bytes = file.readAll();
     if (bytes.size() != file.size())
         throw EngineError(QStringLiteral("Das Journal %1 kann nicht gelesen werden: %2").arg(path, file.errorString()));
@@ -444,7 +444,8 @@ QString journalPath(const QString &folder)
 QByteArray sealed(const QByteArray &entries, const SavedRoute &route)
 {
     QByteArray journal = Magic;
-    QDataStream(&journal, QIODevice::Append) << route.key.toUtf8() << route.summit.toUtf8() << route.route.toUtf8();
+    QDataStream out(&journal, QIODevice::Append);
+    out << route.key.toUtf8() << route.summit.toUtf8() << route.route.toUtf8();
     journal += entries;
     QByteArray hash;
     QDataStream(&hash, QIODevice::WriteOnly) << hashOf(journal);

@@ -21,12 +21,15 @@ namespace {
 constexpr int KilledExit = 77;
 constexpr int Crashed = -2;
 
-// The table header's update time differs between two runs of the same save.
+// The update time in the header of a table (and of a secondary index's X file, a table too)
+// differs between two runs of the same save.
 QMap<QString, QByteArray> comparable(QMap<QString, QByteArray> files)
 {
-    for (auto it = files.begin(); it != files.end(); ++it)
-        if (it.key().endsWith(QLatin1String(".DB"), Qt::CaseInsensitive))
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        const QString suffix = QFileInfo(it.key()).suffix().toUpper();
+        if (suffix == QLatin1String("DB") || suffix.startsWith(u'X'))
             it.value().replace(TableHeader::UpdateTime, 4, QByteArray(4, '\0'));
+    }
     return files;
 }
 
@@ -93,7 +96,8 @@ void verifyReadable(const QString &folder)
         ParadoxChecks::verifySecondaryIndex(QDir(folder).filePath(QStringLiteral("wege.DB")), QDir(folder).filePath(QStringLiteral("wege.X03")),
                                             QDir(folder).filePath(QStringLiteral("wege.Y03")));
     for (const QString &name : QDir(folder).entryList({QStringLiteral("*.DB"), QStringLiteral("*.db")}, QDir::Files)) {
-        pxdoc_t *doc = PX_new();
+        // Quiet: without the memo file (its reader is not used), pxlib reports each memo field.
+        pxdoc_t *doc = PX_new2([](pxdoc_t *, int, const char *, void *) {}, nullptr, nullptr, nullptr);
         QVERIFY(doc);
         const bool opened = PX_open_file(doc, QFile::encodeName(QDir(folder).filePath(name)).constData()) >= 0;
         int records = -1;
@@ -616,7 +620,11 @@ private:
     static void verifyRolledBack(const QString &folder, const QMap<QString, QByteArray> &before, const QByteArray &where)
     {
         JournalWarnings warnings;
-        openParadoxLogbook(folder);
+        try {
+            openParadoxLogbook(folder);
+        } catch (const EngineError &error) {
+            QFAIL(qPrintable(QString::fromUtf8(where) + u' ' + error.message()));
+        }
         QVERIFY2(ParadoxFixture::snapshot(folder) == before, where); // no journal, none set aside
         verifyReadable(folder);
         if (QTest::currentTestFailed())
