@@ -548,6 +548,39 @@ private slots:
         QVERIFY(openParadoxLogbook(dir.path())->storedComments(ParadoxFixture::routeKey(1, 2)).has_value());
     }
 
+    // A journal of the version before journals named their route is still rolled back.
+    void journalWithoutRouteIsRolledBack()
+    {
+        QTemporaryDir dir;
+        makeLogbook(dir.path());
+        const auto before = tables(dir.path());
+        const QString wege = dir.filePath(QStringLiteral("wege.DB"));
+        const qint64 size = QFileInfo(wege).size();
+        const qint64 offset = size - 100;
+        QByteArray body = "ZWJ2";
+        QDataStream out(&body, QIODevice::Append);
+        out << quint32(1) << QByteArray("wege.DB") << size << size << quint32(1) << offset << qint64(6)
+            << before.value(QStringLiteral("wege.DB")).mid(offset, 6) << QByteArray("zzzzzz");
+        quint64 hash = 1469598103934665603ULL; // the journal's check sum
+        for (const char byte : body) {
+            hash ^= static_cast<unsigned char>(byte);
+            hash *= 1099511628211ULL;
+        }
+        out << hash;
+        body += "DONE";
+        QFile journal(SaveJournal::journalPath(dir.path()));
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        journal.write(body);
+        journal.close();
+        QFile table(wege); // the save came as far as its first three bytes
+        QVERIFY(table.open(QIODevice::ReadWrite) && table.seek(offset));
+        table.write("zzz");
+        table.close();
+
+        openParadoxLogbook(dir.path());
+        QCOMPARE(ParadoxFixture::snapshot(dir.path()), before);
+    }
+
     void lockOfAnotherProgramRefusesTheSave_data()
     {
         QTest::addColumn<QString>("lockedFile");
