@@ -35,6 +35,11 @@ void reportApplicationError(const QString &message)
     MessageBoxes::show(nullptr, QStringLiteral("Anwendungsfehler"), QMessageBox::Critical, message);
 }
 
+void tellInterruptedSave(QWidget *window, const InterruptedSave &save)
+{
+    MessageBoxes::show(window, QStringLiteral("Speichern unterbrochen"), QMessageBox::Warning, interruptedSaveNotice(save));
+}
+
 } // namespace
 
 void nameApplication()
@@ -85,8 +90,12 @@ void Program::switchLogbook()
     if (shown(m_batchTakeOver->progress()) || shown(m_batchTakeOver->review()))
         throw Failure(QStringLiteral("Bitte erst die Übernahme aller Wege beenden und ihre Übersicht schließen, dann das Logbuch wechseln"));
     std::optional<OpenedLogbook> opened = setUpLogbook(LogbookAlias, m_window.get());
-    if (opened)
-        replaceLogbook(std::move(*opened));
+    if (!opened)
+        return;
+    const std::optional<InterruptedSave> setAside = std::move(opened->setAside);
+    replaceLogbook(std::move(*opened));
+    if (setAside)
+        tellInterruptedSave(m_window.get(), *setAside);
 }
 
 void Program::replaceLogbook(OpenedLogbook opened)
@@ -123,6 +132,7 @@ int runProgram()
             return 1;
         }
         logbook = std::move(opened->logbook);
+        setAside = std::move(opened->setAside);
     }
     Program program(std::move(logbook));
 
@@ -145,8 +155,6 @@ int runProgram()
     });
     Form1.show();
     if (setAside)
-        QTimer::singleShot(0, &Form1, [&Form1, notice = interruptedSaveNotice(*setAside)] {
-            MessageBoxes::show(&Form1, QStringLiteral("Speichern unterbrochen"), QMessageBox::Warning, notice);
-        });
+        QTimer::singleShot(0, &Form1, [&Form1, save = *setAside] { tellInterruptedSave(&Form1, save); });
     return QApplication::exec();
 }

@@ -6,7 +6,6 @@
 #include "paradox/SaveJournal.h"
 #include "ui/MainWindow.h"
 
-#include <QDataStream>
 #include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
@@ -114,16 +113,8 @@ void TestStartup::journalSetAsideAtStartIsToldOverTheWindow()
     QTemporaryDir tables;
     ParadoxContents::write(tables.path(), ParadoxFixture::logbook(3, 3));
     EngineConfig::registerAlias(QStringLiteral("HEFTBASIS"), QStringLiteral("paradox"), tables.path());
-    // The journal of a save whose bytes the table no longer holds, before or after.
-    QByteArray entries;
-    QDataStream out(&entries, QIODevice::WriteOnly);
-    const qint64 size = QFileInfo(tables.filePath(QStringLiteral("wege.DB"))).size();
-    out << quint32(1) << QByteArray("wege.DB") << size << size << quint32(1) << qint64(0) << qint64(4) << QByteArray("xxxx")
-        << QByteArray("yyyy");
-    QFile journal(SaveJournal::journalPath(tables.path()));
-    QVERIFY(journal.open(QIODevice::WriteOnly));
-    journal.write(SaveJournal::sealed(entries, {ParadoxFixture::routeKey(2, 4), QStringLiteral("Gipfel 2"), QStringLiteral("Weg 2 am Gipfel 2")}));
-    journal.close();
+    QVERIFY(ParadoxFixture::writeJournalOverChangedTables(
+        tables.path(), {ParadoxFixture::routeKey(2, 4), QStringLiteral("Gipfel 2"), QStringLiteral("Weg 2 am Gipfel 2")}));
 
     MessageRecorder messages;
     WindowShowWatch watch;
