@@ -63,7 +63,8 @@ OpenedLogbook setUp(const QString &alias, const Request &request)
     LogbookSetup::check(entry, request.password);
     if (request.way == Request::Way::Server && !request.password.isEmpty())
         LogbookSetup::storePassword(entry, request.password);
-    OpenedLogbook opened{LogbookSetup::open(entry), {}};
+    OpenedLogbook opened;
+    opened.logbook = LogbookSetup::open(entry, &opened.setAside);
     // What the window's start reads of a logbook: the routes, and the grade dialog's list.
     opened.logbook->storedComments(QString());
     opened.grades = opened.logbook->grades();

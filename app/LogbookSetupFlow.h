@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logbook/InterruptedSave.h"
 #include "logbook/Logbook.h"
 
 #include <QStringList>
@@ -9,11 +10,13 @@
 
 class QWidget;
 
-// A logbook set up and opened, with the grade list read from it.
+// A logbook set up and opened, with the grade list read from it, and an interrupted save that the
+// opening had to leave as it is, for the user to be told once the window shows the logbook.
 struct OpenedLogbook
 {
     std::unique_ptr<Logbook> logbook;
     QStringList grades;
+    std::optional<InterruptedSave> setAside;
 };
 
 // Shows the set-up dialog for the alias. Each choice is first opened read-only and checked; then a

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QProgressDialog>
 #include <QScreen>
+#include <QTimer>
 #include <QWebEngineView>
 
 #include <exception>
@@ -32,6 +33,11 @@ const QString LogbookAlias = QStringLiteral("HEFTBASIS");
 void reportApplicationError(const QString &message)
 {
     MessageBoxes::show(nullptr, QStringLiteral("Anwendungsfehler"), QMessageBox::Critical, message);
+}
+
+void tellInterruptedSave(QWidget *window, const InterruptedSave &save)
+{
+    MessageBoxes::show(window, QStringLiteral("Speichern unterbrochen"), QMessageBox::Warning, interruptedSaveNotice(save));
 }
 
 } // namespace
@@ -85,8 +91,12 @@ void Program::switchLogbook()
     if (shown(m_batchTakeOver->progress()) || shown(m_batchTakeOver->review()))
         throw Failure(QStringLiteral("Bitte erst die Übernahme aller Wege beenden und ihre Übersicht schließen, dann das Logbuch wechseln"));
     std::optional<OpenedLogbook> opened = setUpLogbook(LogbookAlias, m_window.get());
-    if (opened)
-        replaceLogbook(std::move(*opened));
+    if (!opened)
+        return;
+    const std::optional<InterruptedSave> setAside = std::move(opened->setAside);
+    replaceLogbook(std::move(*opened));
+    if (setAside)
+        tellInterruptedSave(m_window.get(), *setAside);
 }
 
 void Program::replaceLogbook(OpenedLogbook opened)
@@ -105,8 +115,10 @@ int runProgram()
 {
     std::unique_ptr<Logbook> logbook;
     QString aliasMissing;
+    // An interrupted save that the opening left as it is: told once, over the opened window.
+    std::optional<InterruptedSave> setAside;
     try {
-        logbook = openLogbook(LogbookAlias);
+        logbook = openLogbook(LogbookAlias, &setAside);
     } catch (const EngineConfig::AliasNotDefined &missing) {
         aliasMissing = missing.message();
     } catch (const Failure &failure) {
@@ -121,6 +133,7 @@ int runProgram()
             return 1;
         }
         logbook = std::move(opened->logbook);
+        setAside = std::move(opened->setAside);
     }
     Program program(std::move(logbook));
 
@@ -142,5 +155,7 @@ int runProgram()
         runGuarded(program.window().displays(), [&program] { program.workflow().takeOver(); });
     });
     Form1.show();
+    if (setAside)
+        QTimer::singleShot(0, &Form1, [&Form1, save = *setAside] { tellInterruptedSave(&Form1, save); });
     return QApplication::exec();
 }

@@ -54,5 +54,6 @@ private:
 
 // The program's start-up, event loop and shutdown. Without the alias the user is offered the
 // set-up dialog first. Returns the exit code: 1 when no logbook was set up or the grade dialog
-// cannot be built (the window is then never shown).
+// cannot be built (the window is then never shown). An interrupted save that the opening had to
+// leave as it is does not stop the start: one box over the opened window tells it.
 int runProgram();

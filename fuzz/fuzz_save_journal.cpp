@@ -1,8 +1,8 @@
 // Reads a rollback journal found beside the tables at start-up, from arbitrary bytes, and acts
 // on it as the opening of the logbook would: beside a small wege.DB and wege.MB. The first byte
 // of the input chooses whether the rest is the journal file as it stands, or the entries of a
-// journal that gets its magic, check sum and end mark here (so that the reading of the entries
-// is reached). A damaged journal must give an EngineError or be ignored, never a crash, a write
+// journal that gets its magic, an empty route, check sum and end mark here (so that the reading
+// of the entries is reached). A damaged journal must give an EngineError or be ignored, never a crash, a write
 // outside the folder or a read past a buffer.
 #include "logbook/Failure.h"
 #include "paradox/SaveJournal.h"

@@ -27,7 +27,7 @@ const QString GradeFile = QStringLiteral("grade.db");
 class ParadoxLogbook : public Logbook
 {
 public:
-    explicit ParadoxLogbook(const QString &folder)
+    ParadoxLogbook(const QString &folder, std::optional<InterruptedSave> *setAside)
         : m_folder(QDir(folder).absolutePath())
     {
         if (!QFileInfo(m_folder).isDir())
@@ -40,14 +40,17 @@ public:
         }
         if (QFileInfo::exists(SaveJournal::journalPath(m_folder))) {
             // Rolled back only under the locks: a running save of another process keeps its journal.
-            // A journal that is set aside (the tables were changed since) ends the opening: its
-            // message is how the user learns of it; the next opening goes on as usual.
+            // A journal that is set aside (the tables were changed since) is handed to the caller,
+            // who tells the user; without a place for it, it ends the opening with its notice. The
+            // next opening goes on as usual.
             try {
                 FamilyLock lock(m_folder, familyFiles());
                 if (SaveJournal::recover(m_folder))
                     qCWarning(lcParadox) << "an interrupted save was rolled back in" << m_folder;
-            } catch (const SaveJournal::SetAside &) {
-                throw;
+            } catch (const SaveJournal::SetAside &aside) {
+                if (!setAside)
+                    throw;
+                *setAside = aside.save();
             } catch (const EngineError &error) {
                 // Reading may go on; the next save retries the rollback before it writes.
                 qCWarning(lcParadox) << "interrupted save not rolled back yet:" << error.message();
@@ -120,17 +123,19 @@ public:
     bool appendComments(const QString &reg, const std::function<QString(const QString &)> &decide) override
     {
         const FamilyLock lock(m_folder, familyFiles());
-        SaveJournal::recover(m_folder);
+        recoverBeforeSaving();
         const ParadoxTable wege = open(WegeFile);
         const SecondaryIndex::Beside beside = refuseUnwritable(wege);
         const int tippField = requiredField(wege, QStringLiteral("Tipp"));
         const std::optional<TableChange::Location> location = TableChange::locate(wege, reg);
         if (!location)
             return false;
-        const QString stored = wege.text(location->block.record(location->index, wege.header().recordSize), tippField);
+        const QByteArray record = location->block.record(location->index, wege.header().recordSize);
+        const QString stored = wege.text(record, tippField);
         const QString appended = decide(stored);
         if (!appended.isEmpty())
-            SaveJournal::apply(m_folder, TableChange::replaceField(wege, *location, tippField, stored + appended, beside.indexes));
+            SaveJournal::apply(m_folder, TableChange::replaceField(wege, *location, tippField, stored + appended, beside.indexes),
+                               savedRoute(reg, textOf(wege, record, QStringLiteral("REG_RGGNr")), textOf(wege, record, QStringLiteral("Weg"))));
         return true;
     }
 
@@ -149,7 +154,7 @@ public:
     {
         NewRouteRow::refuseWithoutKeys(route);
         const FamilyLock lock(m_folder, familyFiles());
-        SaveJournal::recover(m_folder);
+        recoverBeforeSaving();
         const ParadoxTable wege = open(WegeFile);
         const SecondaryIndex::Beside beside = refuseUnwritable(wege);
         if (!beside.validity.isEmpty())
@@ -168,7 +173,7 @@ public:
             const QVariant &value = routeValues[i];
             values[requiredField(wege, NewRouteRow::fieldNames()[i])] = value.toString().isEmpty() ? QVariant() : value;
         }
-        SaveJournal::apply(m_folder, TableChange::insert(wege, values, beside.indexes));
+        SaveJournal::apply(m_folder, TableChange::insert(wege, values, beside.indexes), savedRoute(route.reg, route.summitKey, route.name));
     }
 
     QStringList grades() override
@@ -209,6 +214,46 @@ private:
             if (!path.isEmpty())
                 files.append(path);
         return files + SecondaryIndex::find(wege.table).all();
+    }
+
+    // Rolls back an interrupted save before a save of ours. One that is set aside stops this save
+    // with its notice: the user checks the tables first.
+    void recoverBeforeSaving()
+    {
+        try {
+            SaveJournal::recover(m_folder);
+        } catch (const SaveJournal::SetAside &aside) {
+            throw EngineError(aside.message() + QStringLiteral("\r\rDeshalb wurde eben nichts gespeichert; nach der Prüfung "
+                                                               "bitte noch einmal übernehmen."));
+        }
+    }
+
+    // The route a save is for, with its summit's name, for the journal. A summit not found
+    // is named by its key.
+    SavedRoute savedRoute(const QString &reg, const QString &summitKey, const QString &name) const
+    {
+        QString summit = summitKey;
+        try {
+            const ParadoxTable gipfel = open(GipfelFile);
+            const int keyField = gipfel.fieldIndex(QStringLiteral("REG_RGGNr"));
+            const int nameField = gipfel.fieldIndex(QStringLiteral("Gipfel"));
+            if (keyField >= 0 && nameField >= 0)
+                gipfel.walk(0, [&](const QByteArray &record) {
+                    if (gipfel.text(record, keyField) != summitKey)
+                        return true;
+                    summit = gipfel.text(record, nameField);
+                    return false;
+                });
+        } catch (const EngineError &error) {
+            qCWarning(lcParadox) << "summit" << summitKey << "not named in the journal:" << error.message();
+        }
+        return {reg, summit, name};
+    }
+
+    static QString textOf(const ParadoxTable &table, const QByteArray &record, const QString &field)
+    {
+        const int index = table.fieldIndex(field);
+        return index < 0 ? QString() : table.text(record, index);
     }
 
     static int requiredField(const ParadoxTable &table, const QString &name)
@@ -259,7 +304,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Logbook> openParadoxLogbook(const QString &folder)
+std::unique_ptr<Logbook> openParadoxLogbook(const QString &folder, std::optional<InterruptedSave> *setAside)
 {
-    return std::make_unique<ParadoxLogbook>(folder);
+    return std::make_unique<ParadoxLogbook>(folder, setAside);
 }

@@ -21,14 +21,14 @@ namespace SaveJournal {
 
 namespace {
 
-const QByteArray Magic = QByteArrayLiteral("ZWJ2");
+const QByteArray Magic = QByteArrayLiteral("ZWJ3");
+// The journal before it named the route: the same ranges, no route.
+const QByteArray WithoutRouteMagic = QByteArrayLiteral("ZWJ2");
 // Journals of earlier versions held only the old bytes: whether the tables were changed since
 // cannot be told from them.
 const QByteArray EarlierMagic = QByteArrayLiteral("ZWJ1");
 const QByteArray Trailer = QByteArrayLiteral("DONE");
 constexpr int HashSize = 8;
-// A crash or a lost write leaves whole pages old or new; the check of a range goes page by page.
-constexpr qint64 PageSize = 4096;
 constexpr qint64 LargestFile = qint64(1) << 40;
 constexpr qint64 LargestJournal = qint64(1) << 30;
 
@@ -57,6 +57,7 @@ struct Reading
     State state = State::Incomplete;
     QList<FileEntry> entries;
     QString damage;
+    SavedRoute route;
 };
 
 std::function<void(const char *)> &stepHook()
@@ -148,6 +149,24 @@ QList<FileEntry> entriesOf(const QList<PatchedFile> &changes)
     return entries;
 }
 
+// The writes of each change as they go to disk: each with the bytes its place holds after the
+// whole save (a later write may cover part of an earlier one) and cut at the new end, so that no
+// moment leaves a byte that is neither old nor new, nor the file longer than both lengths.
+QList<QList<PatchedFile::Write>> finalWrites(const QList<PatchedFile> &changes)
+{
+    QList<QList<PatchedFile::Write>> all;
+    for (const PatchedFile &change : changes) {
+        QList<PatchedFile::Write> writes;
+        for (const PatchedFile::Write &write : change.writes()) {
+            const qint64 end = qMin(write.offset + write.bytes.size(), change.size());
+            if (write.offset < end)
+                writes.append({write.offset, change.read(write.offset, int(end - write.offset))});
+        }
+        all.append(writes);
+    }
+    return all;
+}
+
 QByteArray entriesBytes(const QList<FileEntry> &entries)
 {
     QByteArray bytes;
@@ -184,7 +203,9 @@ Reading parse(const QByteArray &journal)
     Reading reading;
     const int tail = HashSize + int(Trailer.size());
     const bool earlier = journal.startsWith(EarlierMagic);
-    if (journal.size() < Magic.size() + tail || !(journal.startsWith(Magic) || earlier) || !journal.endsWith(Trailer))
+    const bool withRoute = journal.startsWith(Magic);
+    if (journal.size() < Magic.size() + tail || !(withRoute || journal.startsWith(WithoutRouteMagic) || earlier)
+        || !journal.endsWith(Trailer))
         return reading;
     const QByteArray body = journal.left(journal.size() - tail);
     QDataStream hashIn(journal.mid(body.size(), HashSize));
@@ -199,6 +220,11 @@ Reading parse(const QByteArray &journal)
     }
     QDataStream in(body);
     in.skipRawData(int(Magic.size()));
+    if (withRoute) {
+        QByteArray key, summit, route;
+        in >> key >> summit >> route;
+        reading.route = {QString::fromUtf8(key), QString::fromUtf8(summit), QString::fromUtf8(route)};
+    }
     quint32 fileCount = 0;
     in >> fileCount;
     for (quint32 i = 0; i < fileCount && in.status() == QDataStream::Ok; ++i) {
@@ -244,7 +270,7 @@ Reading readJournal(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         throw EngineError(QStringLiteral("Das Journal %1 kann nicht gelesen werden: %2").arg(path, file.errorString()));
     if (file.size() > LargestJournal)
-        return {State::Damaged, {}, QStringLiteral("beschädigt: zu groß")};
+        return {State::Damaged, {}, QStringLiteral("beschädigt: zu groß"), {}};
     const QByteArray bytes = file.readAll();
     if (bytes.size() != file.size())
         throw EngineError(QStringLiteral("Das Journal %1 kann nicht gelesen werden: %2").arg(path, file.errorString()));
@@ -297,6 +323,8 @@ void rollBack(const QString &folder, const QList<FileEntry> &entries)
 {
     for (const FileEntry &entry : entries) {
         const QString path = QDir(folder).filePath(entry.fileName);
+        if (entry.oldSize == 0 && !QFileInfo::exists(path))
+            continue; // made by the save, which did not come so far
         Handle file;
         check(SaveFiles::open(path, O_RDWR, file.get()), path);
         bool changed = false;
@@ -322,68 +350,71 @@ void rollBack(const QString &folder, const QList<FileEntry> &entries)
     }
 }
 
-bool restOf(const QByteArray &present, qsizetype from, const QByteArray &other, bool zerosToo)
+// Whether `present` (the bytes of a range as the file holds them now, shorter where the file
+// ends) is a state the save or its rollback can leave: each byte its old or its new value; past
+// the old end also zero (a hole before a later write); past the new end the old value, not cut off
+// yet. Where the file ends before the range does, the bytes are not written yet or cut off already:
+// the check of the file's length covers those. The offset of the first byte that fits neither, or
+// -1.
+qint64 foreignByte(const QByteArray &present, const QByteArray &before, const QByteArray &after)
 {
-    for (qsizetype at = from; at < present.size(); ++at)
-        if (!((at < other.size() && present[at] == other[at]) || (zerosToo && present[at] == '\0')))
-            return false;
-    return true;
+    for (qsizetype at = 0; at < present.size(); ++at) {
+        const char byte = present[at];
+        const bool old = at < before.size() ? byte == before[at] : byte == '\0';
+        const bool saved = at < after.size() && byte == after[at];
+        if (!old && !saved)
+            return at;
+    }
+    return -1;
 }
 
-// One page of a range holds the bytes from before the save (and past the old end, bytes of the
-// save or nothing written yet), or the bytes of the save (and past the new end, old bytes not cut
-// off yet).
-bool pageFits(const QByteArray &present, const QByteArray &before, const QByteArray &after)
-{
-    const bool old = present.size() >= before.size() && present.startsWith(before) && restOf(present, before.size(), after, true);
-    const bool saved = present.size() >= after.size() && present.startsWith(after) && restOf(present, after.size(), before, false);
-    return old || saved;
-}
-
-// Where the files hold neither the old bytes nor those of the save; empty when nowhere.
+// Where the files hold a byte or a length that neither the save nor its rollback can have left;
+// empty when nowhere.
 QString changedSince(const QString &folder, const QList<FileEntry> &entries)
 {
     for (const FileEntry &entry : entries) {
         QFile file(QDir(folder).filePath(entry.fileName));
+        if (!file.exists() && entry.oldSize == 0)
+            continue; // made by the save, which did not come so far
         if (!file.open(QIODevice::ReadOnly))
             return QStringLiteral("%1 fehlt").arg(entry.fileName);
         const qint64 size = file.size();
         if (size < qMin(entry.oldSize, entry.newSize) || size > qMax(entry.oldSize, entry.newSize))
             return QStringLiteral("%1 hat jetzt eine andere Länge").arg(entry.fileName);
         for (const Range &range : entry.ranges) {
-            const qint64 end = range.offset + range.length;
+            const qint64 expected = qBound<qint64>(0, size - range.offset, range.length);
             QByteArray present;
             if (file.seek(range.offset))
-                present = file.read(qBound<qint64>(0, size - range.offset, range.length));
-            if (present.size() != qBound<qint64>(0, size - range.offset, range.length))
+                present = file.read(expected);
+            if (present.size() != expected)
                 return QStringLiteral("%1 lässt sich nicht lesen").arg(entry.fileName);
-            for (qint64 page = range.offset; page < end; page = (page / PageSize + 1) * PageSize) {
-                const qint64 pageEnd = qMin(end, (page / PageSize + 1) * PageSize);
-                const qint64 at = page - range.offset;
-                const auto part = [&](const QByteArray &bytes) { return bytes.mid(at, qBound<qint64>(0, bytes.size() - at, pageEnd - page)); };
-                if (!pageFits(part(present), part(range.before), part(range.after)))
-                    return QStringLiteral("%1 ab Byte %2").arg(entry.fileName).arg(page);
-            }
+            const qint64 foreign = foreignByte(present, range.before, range.after);
+            if (foreign >= 0)
+                return QStringLiteral("%1 ab Byte %2").arg(entry.fileName).arg(range.offset + foreign);
         }
     }
     return QString();
 }
 
-[[noreturn]] void setAside(const QString &folder, const QString &path, const QString &what)
+// `what` is for the log; the user's notice names the route and the file.
+[[noreturn]] void setAside(const QString &folder, const QString &path, const QString &what, InterruptedSave save)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target;
     for (int n = 1; target.isEmpty() || QFileInfo::exists(target); ++n)
         target = QDir(folder).filePath(QStringLiteral("zackenwelt-import.journal.unterbrochen-%1%2")
                                            .arg(stamp, n > 1 ? QStringLiteral("-%1").arg(n) : QString()));
+    qCWarning(saveJournalLog) << "interrupted save in" << folder << "not rolled back:" << what;
     if (const int error = SaveFiles::rename(path, target))
-        throw SetAside(QStringLiteral("%1 Die Tabellen blieben, wie sie sind. Das Journal %2 lässt sich nicht beiseitelegen (%3); "
-                                      "es wird nicht angewandt, solange die Tabellen so sind.")
-                           .arg(what, path, SaveFiles::describe(error)));
+        throw EngineError(QStringLiteral("Ein Speichern in das Logbuch wurde unterbrochen und lässt sich nicht zurücknehmen; die "
+                                         "Tabellen bleiben, wie sie sind. Die Datei %1, die das Speichern festhält, lässt sich "
+                                         "nicht umbenennen (%2); bitte prüfen, ob der Ordner beschreibbar ist.")
+                              .arg(path, SaveFiles::describe(error)));
     if (const int error = SaveFiles::syncFolder(folder))
         qCWarning(saveJournalLog) << "folder not synced after setting the journal aside:" << SaveFiles::describe(error);
-    qCWarning(saveJournalLog) << "journal set aside as" << target << "-" << what;
-    throw SetAside(QStringLiteral("%1 Die Tabellen blieben, wie sie sind; das Journal liegt jetzt unter %2.").arg(what, target));
+    qCWarning(saveJournalLog) << "journal set aside as" << target;
+    save.setAsideFile = target;
+    throw SetAside(std::move(save));
 }
 
 // An error before the commit point: the tables get their old bytes again at once.
@@ -410,22 +441,26 @@ QString journalPath(const QString &folder)
     return QDir(folder).filePath(QStringLiteral("zackenwelt-import.journal"));
 }
 
-QByteArray sealed(const QByteArray &entries)
+QByteArray sealed(const QByteArray &entries, const SavedRoute &route)
 {
-    QByteArray journal = Magic + entries;
+    QByteArray journal = Magic;
+    QDataStream out(&journal, QIODevice::Append);
+    out << route.key.toUtf8() << route.summit.toUtf8() << route.route.toUtf8();
+    journal += entries;
     QByteArray hash;
     QDataStream(&hash, QIODevice::WriteOnly) << hashOf(journal);
     return journal + hash + Trailer;
 }
 
-void apply(const QString &folder, const QList<PatchedFile> &changes)
+void apply(const QString &folder, const QList<PatchedFile> &changes, const SavedRoute &route)
 {
     const QList<FileEntry> entries = entriesOf(changes);
     if (entries.isEmpty())
         return;
+    const QList<QList<PatchedFile::Write>> writes = finalWrites(changes);
     const QString path = journalPath(folder);
     try {
-        writeJournal(path, sealed(entriesBytes(entries)));
+        writeJournal(path, sealed(entriesBytes(entries), route));
         checkFolder(SaveFiles::syncFolder(folder), folder);
     } catch (const EngineError &error) {
         QString problem;
@@ -435,12 +470,13 @@ void apply(const QString &folder, const QList<PatchedFile> &changes)
     }
     step("journal-synced");
     try {
-        for (const PatchedFile &change : changes) {
+        for (qsizetype i = 0; i < changes.size(); ++i) {
+            const PatchedFile &change = changes[i];
             if (!change.isChanged())
                 continue;
             Handle file;
             check(SaveFiles::open(change.path(), O_RDWR | O_CREAT, file.get()), change.path());
-            for (const PatchedFile::Write &write : change.writes())
+            for (const PatchedFile::Write &write : writes[i])
                 check(SaveFiles::writeAt(file.get(), write.offset, write.bytes), change.path());
             if (change.size() != change.originalSize())
                 check(SaveFiles::resize(file.get(), change.size()), change.path());
@@ -475,17 +511,10 @@ bool recover(const QString &folder)
         return false;
     }
     if (reading.state == State::Damaged)
-        setAside(folder, path, QStringLiteral("Im Ordner %1 liegt das Journal eines unterbrochenen Speicherns, das sich "
-                                              "nicht anwenden lässt (%2); bitte die zuletzt geänderten Wege im "
-                                              "Logbuch-Programm prüfen.")
-                                   .arg(folder, reading.damage));
+        setAside(folder, path, QStringLiteral("journal not usable: %1").arg(reading.damage), {reading.route, {}, true});
     const QString changed = changedSince(folder, reading.entries);
     if (!changed.isEmpty())
-        setAside(folder, path, QStringLiteral("Ein Speichern in die Tabellen in %1 wurde unterbrochen, und die Tabellen wurden "
-                                              "seither geändert (%2). Damit diese Änderung nicht verloren geht, wurde das "
-                                              "unterbrochene Speichern nicht zurückgenommen; bitte die zuletzt geänderten Wege "
-                                              "im Logbuch-Programm prüfen.")
-                                   .arg(folder, changed));
+        setAside(folder, path, QStringLiteral("tables changed since: %1").arg(changed), {reading.route, {}, false});
     rollBack(folder, reading.entries);
     QString problem;
     if (!invalidate(folder, path, problem) || !problem.isEmpty())

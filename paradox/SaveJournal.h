@@ -1,12 +1,14 @@
 #pragma once
 
 #include "logbook/Failure.h"
+#include "logbook/InterruptedSave.h"
 #include "paradox/PatchedFile.h"
 
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 // All-or-nothing changes of the table files in one folder, through a rollback journal beside the
 // tables. A save goes:
@@ -20,18 +22,33 @@
 // logged, and the save counts as done. A journal that was not written whole, or was made
 // invalid, changes nothing.
 //
+// Every write puts the save's final bytes at its place, so that each byte of a range holds its old
+// or its new value at every moment, however the writes are split.
+//
 // A complete journal found later (the process died, or the undo failed) is rolled back: but only
-// when every range it covers holds either the old bytes or the save's own new bytes and every
-// file's length lies between its old and new one. Otherwise somebody changed the tables since;
-// they are left alone and the journal is renamed (with the time) so that no start applies it.
+// when every byte it covers holds its old or its new value (past the old end also zero or nothing
+// yet; past the new end the old value not cut off yet) and every file's length lies between its
+// old and new one: every state the save or an interrupted rollback can leave. Otherwise somebody
+// changed the tables since; they are left alone and the journal is renamed (with the time) so
+// that no start applies it. The journal names the route the save was for, so that the user can
+// be told which one to check.
 namespace SaveJournal {
 
 // The journal of an interrupted save was set aside without touching the tables: they were
-// changed since, or the journal is damaged. The message says so and where it now lies.
+// changed since, or the journal cannot be used. The message is the user's notice of it; the
+// technical detail went to the log.
 class SetAside : public EngineError
 {
 public:
-    using EngineError::EngineError;
+    explicit SetAside(InterruptedSave save)
+        : EngineError(interruptedSaveNotice(save))
+        , m_save(std::move(save))
+    {
+    }
+    const InterruptedSave &save() const { return m_save; }
+
+private:
+    InterruptedSave m_save;
 };
 
 QString journalPath(const QString &folder);
@@ -39,7 +56,8 @@ QString journalPath(const QString &folder);
 // Applies the changes of all files together. Throws EngineError when the save did not happen;
 // the message says whether the tables are as before, or whether the undo failed too and is
 // left to the next opening.
-void apply(const QString &folder, const QList<PatchedFile> &changes);
+// `route` is kept in the journal: a journal set aside later names it.
+void apply(const QString &folder, const QList<PatchedFile> &changes, const SavedRoute &route = {});
 
 // Rolls back an interrupted save in `folder`; true when there was one. A journal that is not
 // complete is removed. The caller holds the table locks. Throws SetAside when the journal cannot
@@ -49,9 +67,9 @@ bool recover(const QString &folder);
 // True when `folder` holds a complete journal, one that recover() would act on.
 bool holdsJournal(const QString &folder);
 
-// A complete journal around `entries` (the serialised ranges of the files): magic, entries,
-// check sum, end mark. For the fuzz target, which builds journals from arbitrary entries.
-QByteArray sealed(const QByteArray &entries);
+// A complete journal around `entries` (the serialised ranges of the files): magic, route,
+// entries, check sum, end mark. For the fuzz target, which builds journals from arbitrary entries.
+QByteArray sealed(const QByteArray &entries, const SavedRoute &route = {});
 
 // Called at each step of apply(): lets the kill test end the process at a chosen point. Only
 // test helpers set it.

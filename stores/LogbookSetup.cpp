@@ -31,13 +31,13 @@ void storePassword(const EngineConfig::Alias &server, const QString &password)
     PgPassFile::storePassword(server.host, server.port, server.user, password);
 }
 
-std::unique_ptr<Logbook> open(const EngineConfig::Alias &entry)
+std::unique_ptr<Logbook> open(const EngineConfig::Alias &entry, std::optional<InterruptedSave> *setAside)
 {
     switch (LogbookStores::kindOf(entry)) {
     case StoreKind::Sqlite:
         return std::make_unique<SqliteLogbook>(entry.path);
     case StoreKind::Paradox:
-        return openParadoxLogbook(entry.path);
+        return openParadoxLogbook(entry.path, setAside);
     case StoreKind::Postgres:
         return openPostgresLogbook(entry);
     }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "logbook/EngineConfig.h"
+#include "logbook/InterruptedSave.h"
 #include "logbook/Logbook.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // Setting up the logbook of an alias from an alias entry (its driver, and its path or server
 // settings; see LogbookStores::aliasFor): the read-only check, opening it, and the alias written
@@ -22,8 +24,9 @@ void check(const EngineConfig::Alias &entry, const QString &password = {});
 // every later connection finds it. Throws EngineError naming the file, never the password.
 void storePassword(const EngineConfig::Alias &server, const QString &password);
 
-// Opens the entry's logbook as openLogbook() opens an alias's logbook. Throws EngineError.
-std::unique_ptr<Logbook> open(const EngineConfig::Alias &entry);
+// Opens the entry's logbook as openLogbook() opens an alias's logbook, `setAside` included.
+// Throws EngineError.
+std::unique_ptr<Logbook> open(const EngineConfig::Alias &entry, std::optional<InterruptedSave> *setAside = nullptr);
 
 // Writes the entry into the engine configuration as the alias entry.name; never a password.
 void registerAlias(const EngineConfig::Alias &entry);

@@ -21,7 +21,7 @@ const QString &absolutePath(const QString &alias, const EngineConfig::Alias &ent
 
 } // namespace
 
-std::unique_ptr<Logbook> openLogbook(const QString &alias)
+std::unique_ptr<Logbook> openLogbook(const QString &alias, std::optional<InterruptedSave> *setAside)
 {
     const EngineConfig::Alias entry = EngineConfig::lookup(alias);
     EngineConfig::Alias named = entry; // messages name the alias as the caller wrote it
@@ -30,7 +30,7 @@ std::unique_ptr<Logbook> openLogbook(const QString &alias)
     case StoreKind::Sqlite:
         return std::make_unique<SqliteLogbook>(absolutePath(alias, entry));
     case StoreKind::Paradox:
-        return openParadoxLogbook(absolutePath(alias, entry));
+        return openParadoxLogbook(absolutePath(alias, entry), setAside);
     case StoreKind::Postgres:
         return openPostgresLogbook(entry);
     }

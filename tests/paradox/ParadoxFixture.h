@@ -2,11 +2,14 @@
 
 #include "logbook/LogbookTables.h"
 #include "paradox/ParadoxContents.h"
+#include "paradox/SaveJournal.h"
 #include "paradox/TableWriter.h"
 
 #include <QCryptographicHash>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 
 // Small logbooks in the Paradox format, written by the program's own table writer, for the tests.
@@ -62,6 +65,19 @@ inline QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The journal of an interrupted save for `route` whose bytes wege.DB no longer holds, neither
+// those from before it nor its own: as another program's change after the interruption leaves it.
+inline bool writeJournalOverChangedTables(const QString &folder, const SavedRoute &route)
+{
+    QByteArray entries;
+    QDataStream out(&entries, QIODevice::WriteOnly);
+    const qint64 size = QFileInfo(QDir(folder).filePath(QStringLiteral("wege.DB"))).size();
+    out << quint32(1) << QByteArray("wege.DB") << size << size << quint32(1) << qint64(0) << qint64(4) << QByteArray("xxxx")
+        << QByteArray("yyyy");
+    QFile journal(SaveJournal::journalPath(folder));
+    return journal.open(QIODevice::WriteOnly) && journal.write(SaveJournal::sealed(entries, route)) > 0;
 }
 
 // Every file of a folder by name, for comparing a whole logbook byte for byte.

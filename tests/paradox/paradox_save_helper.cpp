@@ -1,21 +1,25 @@
 // Test helper: performs one save on a Paradox logbook in a process of its own, and ends that
-// process abruptly at a chosen step of the save; or holds a lock on a file as another program
-// would, until its standard input closes.
+// process abruptly at a chosen step of the save (exit 77), or kills itself (SIGKILL) on entry to
+// its N-th write call ("write:N"); or holds a lock on a file as another program would, until its
+// standard input closes.
 //
-//   paradox_save_helper append FOLDER REG TEXT [STEP[:N]]
-//   paradox_save_helper insert FOLDER REG [STEP[:N]]
+//   paradox_save_helper append FOLDER REG TEXT [STEP[:N] | write:N]
+//   paradox_save_helper insert FOLDER REG [STEP[:N] | write:N]
+//   paradox_save_helper open FOLDER [write:N]   (opening rolls back an interrupted save)
 //   paradox_save_helper hold-lock FILE
 //   paradox_save_helper append-each FOLDER REG MARK COUNT   (COUNT appends of "[MARK i]", each
 //                                                           only when the route lacks it)
 
 #include "logbook/Failure.h"
 #include "paradox/ParadoxLogbook.h"
+#include "paradox/SaveFiles.h"
 #include "paradox/SaveJournal.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -30,6 +34,14 @@ void killAt(const QString &killPoint)
         return;
     const QString step = killPoint.section(u':', 0, 0);
     const int occurrence = killPoint.contains(u':') ? killPoint.section(u':', 1).toInt() : 1;
+    if (step == QLatin1String("write")) {
+        SaveFiles::setFaultHook([occurrence, seen = 0](const char *operation, const QString &) mutable {
+            if (qstrcmp(operation, "write") == 0 && ++seen == occurrence)
+                ::raise(SIGKILL);
+            return 0;
+        });
+        return;
+    }
     SaveJournal::setStepHook([step, occurrence, seen = 0](const char *name) mutable {
         if (QString::fromLatin1(name) == step && ++seen == occurrence)
             ::_exit(KilledExit);
@@ -62,6 +74,11 @@ int main(int argc, char *argv[])
     try {
         if (mode == QLatin1String("hold-lock"))
             return holdLock(arguments.value(2));
+        if (mode == QLatin1String("open")) {
+            killAt(arguments.value(3));
+            openParadoxLogbook(arguments.value(2));
+            return 0;
+        }
         const std::unique_ptr<Logbook> logbook = openParadoxLogbook(arguments.value(2));
         if (mode == QLatin1String("append")) {
             killAt(arguments.value(5));

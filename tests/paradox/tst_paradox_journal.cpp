@@ -12,16 +12,24 @@
 
 #include <cerrno>
 
+extern "C" {
+#include <paradox.h>
+}
+
 namespace {
 
 constexpr int KilledExit = 77;
+constexpr int Crashed = -2;
 
-// The table header's update time differs between two runs of the same save.
+// The update time in the header of a table (and of a secondary index's X file, a table too)
+// differs between two runs of the same save.
 QMap<QString, QByteArray> comparable(QMap<QString, QByteArray> files)
 {
-    for (auto it = files.begin(); it != files.end(); ++it)
-        if (it.key().endsWith(QLatin1String(".DB"), Qt::CaseInsensitive))
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        const QString suffix = QFileInfo(it.key()).suffix().toUpper();
+        if (suffix == QLatin1String("DB") || suffix.startsWith(u'X'))
             it.value().replace(TableHeader::UpdateTime, 4, QByteArray(4, '\0'));
+    }
     return files;
 }
 
@@ -52,6 +60,69 @@ TableWriter::Options fullBlocks()
 void makeLogbook(const QString &folder)
 {
     ParadoxContents::write(folder, ParadoxFixture::logbook(6, 10, QString(900, u'a')), fullBlocks());
+}
+
+// Full blocks of the given size, and a secondary index on the summit key where asked: the insert
+// splits a block and moves the index.
+void makeLogbook(const QString &folder, int blockKilobytes, bool secondaryIndex)
+{
+    TableWriter::Options options;
+    options.blockKilobytes = blockKilobytes;
+    ParadoxContents::write(folder, ParadoxFixture::logbook(6, 10, QString(900, u'a')), options);
+    if (secondaryIndex) {
+        TableWriter::SecondaryOptions index;
+        index.fields = {QStringLiteral("REG_RGGNr")};
+        TableWriter::writeSecondaryIndex(folder, QStringLiteral("wege"), index);
+    }
+}
+
+void writeFiles(const QString &folder, const QMap<QString, QByteArray> &files)
+{
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        QFile file(QDir(folder).filePath(it.key()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(it.value()), it.value().size());
+    }
+}
+
+// Every table of the folder reads whole: by our reader (rows, memos, the index structures) and
+// by pxlib (each .DB, record by record).
+void verifyReadable(const QString &folder)
+{
+    const LogbookContents contents = ParadoxContents::read(folder);
+    QCOMPARE(contents.wege.rows.size(), 60);
+    ParadoxChecks::verifyKeyedTable(QDir(folder).filePath(QStringLiteral("wege.DB")));
+    if (QFileInfo::exists(QDir(folder).filePath(QStringLiteral("wege.X03"))))
+        ParadoxChecks::verifySecondaryIndex(QDir(folder).filePath(QStringLiteral("wege.DB")), QDir(folder).filePath(QStringLiteral("wege.X03")),
+                                            QDir(folder).filePath(QStringLiteral("wege.Y03")));
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.DB"), QStringLiteral("*.db")}, QDir::Files)) {
+        // Quiet: without the memo file (its reader is not used), pxlib reports each memo field.
+        pxdoc_t *doc = PX_new2([](pxdoc_t *, int, const char *, void *) {}, nullptr, nullptr, nullptr);
+        QVERIFY(doc);
+        const bool opened = PX_open_file(doc, QFile::encodeName(QDir(folder).filePath(name)).constData()) >= 0;
+        int records = -1;
+        int retrieved = 0;
+        if (opened) {
+            records = PX_get_num_records(doc);
+            const int fields = PX_get_num_fields(doc);
+            for (int r = 0; r < records; ++r) {
+                pxval_t **values = PX_retrieve_record(doc, r);
+                if (!values)
+                    break;
+                for (int f = 0; f < fields; ++f) {
+                    if (values[f]->type == pxfAlpha && values[f]->value.str.val)
+                        doc->free(doc, values[f]->value.str.val);
+                    doc->free(doc, values[f]);
+                }
+                doc->free(doc, values);
+                ++retrieved;
+            }
+            PX_close(doc);
+        }
+        PX_delete(doc);
+        QVERIFY2(opened, qPrintable(name));
+        QVERIFY2(records == ParadoxTable(QDir(folder).filePath(name)).allRecords().size() && retrieved == records, qPrintable(name));
+    }
 }
 
 // The table files only: without the journal and journals set aside.
@@ -119,6 +190,86 @@ class TestParadoxJournal : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { PX_boot(); }
+    void cleanupTestCase() { PX_shutdown(); }
+
+    // The saves as they go to disk, with the blocks of the tables another writer gives them.
+    void killedAtEachWrite_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("blockKilobytes");
+        QTest::addColumn<bool>("secondaryIndex");
+        for (const int kilobytes : {2, 4}) {
+            QTest::addRow("append, memo block in two writes, %d KiB blocks", kilobytes) << "append" << kilobytes << false;
+            QTest::addRow("insert splitting a block, %d KiB blocks", kilobytes) << "insert" << kilobytes << false;
+            QTest::addRow("insert under a secondary index, %d KiB blocks", kilobytes) << "insert" << kilobytes << true;
+        }
+    }
+
+    // The process is killed on entry to each write of the save in turn: then the opening finds
+    // exactly the tables from before, all readable, no journal left and none set aside; and the
+    // save made again gives the tables an uninterrupted save gives.
+    void killedAtEachWrite()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, blockKilobytes);
+        QFETCH(bool, secondaryIndex);
+        QMap<QString, QByteArray> before;
+        QMap<QString, QByteArray> after;
+        const QStringList writes = writesOfSave(operation, blockKilobytes, secondaryIndex, before, after);
+        if (QTest::currentTestFailed())
+            return;
+        for (qsizetype n = 1; n <= writes.size(); ++n) {
+            const QByteArray where = QStringLiteral("killed at write %1 (%2)").arg(n).arg(writes[n - 1]).toUtf8();
+            QTemporaryDir dir;
+            writeFiles(dir.path(), before);
+            QVERIFY2(runHelper(saveArguments(operation, dir.path()) << QStringLiteral("write:%1").arg(n)) == Crashed, where);
+            verifyRolledBack(dir.path(), before, where);
+            if (QTest::currentTestFailed())
+                return;
+            save(operation, dir.path());
+            QVERIFY2(comparable(tables(dir.path())) == after, where);
+        }
+    }
+
+    // The save is killed at its last write, then the rollback at the next opening is killed at
+    // each of its own writes: the opening after that rolls back what is left.
+    void killedDuringTheRollback_data() { killedAtEachWrite_data(); }
+
+    void killedDuringTheRollback()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, blockKilobytes);
+        QFETCH(bool, secondaryIndex);
+        QMap<QString, QByteArray> before;
+        QMap<QString, QByteArray> after;
+        const QStringList writes = writesOfSave(operation, blockKilobytes, secondaryIndex, before, after);
+        if (QTest::currentTestFailed())
+            return;
+        QMap<QString, QByteArray> interrupted;
+        {
+            QTemporaryDir dir;
+            writeFiles(dir.path(), before);
+            QCOMPARE(runHelper(saveArguments(operation, dir.path()) << QStringLiteral("write:%1").arg(writes.size())), Crashed);
+            interrupted = ParadoxFixture::snapshot(dir.path());
+        }
+        int rollbackWrites = 0;
+        for (int m = 1;; ++m) {
+            const QByteArray where = QStringLiteral("rollback killed at write %1").arg(m).toUtf8();
+            QTemporaryDir dir;
+            writeFiles(dir.path(), interrupted);
+            const int result = runHelper({QStringLiteral("open"), dir.path(), QStringLiteral("write:%1").arg(m)});
+            if (result == 0) // the rollback has fewer writes
+                break;
+            QVERIFY2(result == Crashed, where);
+            ++rollbackWrites;
+            verifyRolledBack(dir.path(), before, where);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(rollbackWrites >= 2);
+    }
+
     void killedSaveLeavesBeforeOrAfter_data()
     {
         QTest::addColumn<QString>("operation");
@@ -253,19 +404,24 @@ private slots:
         }
     }
 
-    // A save was interrupted, then another writer changed wege before the next start: the start
-    // keeps the other writer's change, sets the journal aside and says so.
+    // A save was interrupted, then another writer changed wege before the next start (or before
+    // a save of a logbook opened meanwhile): the other writer's change is kept, the journal set
+    // aside, and the notice names the route of the interrupted save. The save that finds it does
+    // not happen.
     void journalOverChangedTablesIsSetAside_data()
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("otherAppendsTo"); // else the other writer adds a route
-        QTest::newRow("append interrupted, then a route added") << "append" << "file-changed:1" << QString();
-        QTest::newRow("append interrupted late, then a route added") << "append" << "files-synced" << QString();
-        QTest::newRow("insert interrupted, then comments appended") << "insert" << "file-changed:1" << ParadoxFixture::routeKey(3, 4);
+        QTest::addColumn<bool>("foundBySave");       // else by the opening
+        QTest::newRow("append interrupted, then a route added") << "append" << "file-changed:1" << QString() << false;
+        QTest::newRow("append interrupted late, then a route added") << "append" << "files-synced" << QString() << false;
+        QTest::newRow("insert interrupted, then comments appended") << "insert" << "file-changed:1" << ParadoxFixture::routeKey(3, 4) << false;
         // Same lengths as the interrupted save would give: its ranges show the change.
         QTest::newRow("append interrupted before the tables, then the same route appended to")
-            << "append" << "journal-synced" << ParadoxFixture::routeKey(4, 6);
+            << "append" << "journal-synced" << ParadoxFixture::routeKey(4, 6) << false;
+        QTest::newRow("insert interrupted, then a route added, found by a save")
+            << "insert" << "file-changed:2" << QString() << true;
     }
 
     void journalOverChangedTablesIsSetAside()
@@ -273,6 +429,7 @@ private slots:
         QFETCH(QString, operation);
         QFETCH(QString, step);
         QFETCH(QString, otherAppendsTo);
+        QFETCH(bool, foundBySave);
         QTemporaryDir dir;
         makeLogbook(dir.path());
         QCOMPARE(runHelper(saveArguments(operation, dir.path()) << step), KilledExit);
@@ -297,16 +454,27 @@ private slots:
                 QVERIFY(other->appendComments(otherAppendsTo, [&](const QString &) { return otherTipp; }));
             }
         }
+        const std::unique_ptr<Logbook> opened = foundBySave ? openParadoxLogbook(dir.path()) : nullptr;
         QVERIFY(QFile::rename(journal + QStringLiteral(".hidden"), journal));
         const auto changed = tables(dir.path());
 
+        JournalWarnings warnings;
         QString message;
         try {
-            openParadoxLogbook(dir.path());
-        } catch (const SaveJournal::SetAside &refusal) {
+            if (foundBySave)
+                opened->appendComments(ParadoxFixture::routeKey(1, 2), [](const QString &) { return QStringLiteral("neu"); });
+            else
+                openParadoxLogbook(dir.path());
+        } catch (const EngineError &refusal) {
             message = refusal.message();
         }
         QVERIFY2(message.contains(QStringLiteral("unterbrochen")) && message.contains(QStringLiteral("seither geändert")), qPrintable(message));
+        const QString interruptedRoute = operation == QLatin1String("append") ? QStringLiteral("„Weg 3 am Gipfel 4“") : QStringLiteral("„Neuer Weg“");
+        for (const QString &part : {interruptedRoute, QStringLiteral("„Gipfel 4“"), saveArguments(operation, dir.path())[2]})
+            QVERIFY2(message.contains(part), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("wege.DB")), qPrintable(message)); // the detail is logged
+        QVERIFY(warnings.take().join(u' ').contains(QStringLiteral("wege.")));
+        QCOMPARE(message.contains(QStringLiteral("nichts gespeichert")), foundBySave);
         QCOMPARE(tables(dir.path()), changed);
         QVERIFY(!QFileInfo::exists(journal));
         const QStringList aside = setAside(dir.path());
@@ -365,17 +533,52 @@ private slots:
         file.close();
         QVERIFY(SaveJournal::holdsJournal(dir.path()));
 
+        JournalWarnings warnings;
         QString message;
         try {
             openParadoxLogbook(dir.path());
         } catch (const SaveJournal::SetAside &refusal) {
             message = refusal.message();
         }
-        QVERIFY2(message.contains(QStringLiteral("unterbrochen")) && message.contains(reason), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("unterbrochen")) && message.contains(QStringLiteral("nicht mehr zu lesen")), qPrintable(message));
+        QVERIFY(warnings.take().join(u' ').contains(reason));
         QCOMPARE(tables(dir.path()), before);
         QVERIFY(!file.exists());
         QCOMPARE(setAside(dir.path()).size(), 1);
         QVERIFY(openParadoxLogbook(dir.path())->storedComments(ParadoxFixture::routeKey(1, 2)).has_value());
+    }
+
+    // A journal of the version before journals named their route is still rolled back.
+    void journalWithoutRouteIsRolledBack()
+    {
+        QTemporaryDir dir;
+        makeLogbook(dir.path());
+        const auto before = tables(dir.path());
+        const QString wege = dir.filePath(QStringLiteral("wege.DB"));
+        const qint64 size = QFileInfo(wege).size();
+        const qint64 offset = size - 100;
+        QByteArray body = "ZWJ2";
+        QDataStream out(&body, QIODevice::Append);
+        out << quint32(1) << QByteArray("wege.DB") << size << size << quint32(1) << offset << qint64(6)
+            << before.value(QStringLiteral("wege.DB")).mid(offset, 6) << QByteArray("zzzzzz");
+        quint64 hash = 1469598103934665603ULL; // the journal's check sum
+        for (const char byte : body) {
+            hash ^= static_cast<unsigned char>(byte);
+            hash *= 1099511628211ULL;
+        }
+        out << hash;
+        body += "DONE";
+        QFile journal(SaveJournal::journalPath(dir.path()));
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        journal.write(body);
+        journal.close();
+        QFile table(wege); // the save came as far as its first three bytes
+        QVERIFY(table.open(QIODevice::ReadWrite) && table.seek(offset));
+        table.write("zzz");
+        table.close();
+
+        openParadoxLogbook(dir.path());
+        QCOMPARE(ParadoxFixture::snapshot(dir.path()), before);
     }
 
     void lockOfAnotherProgramRefusesTheSave_data()
@@ -418,6 +621,47 @@ private slots:
         QVERIFY(other.waitForFinished(30000));
         QVERIFY(logbook->appendComments(reg, [](const QString &) { return QStringLiteral("neu"); }));
         QCOMPARE(logbook->storedComments(reg), std::optional<QString>(QStringLiteral("altneu")));
+    }
+
+private:
+    // The tables before and after the save, and the file of each of its write calls, in order.
+    static QStringList writesOfSave(const QString &operation, int blockKilobytes, bool secondaryIndex,
+                                    QMap<QString, QByteArray> &before, QMap<QString, QByteArray> &after)
+    {
+        QTemporaryDir dir;
+        makeLogbook(dir.path(), blockKilobytes, secondaryIndex);
+        before = tables(dir.path());
+        QStringList writes;
+        SaveFiles::setFaultHook([&writes](const char *name, const QString &path) {
+            if (qstrcmp(name, "write") == 0)
+                writes.append(QFileInfo(path).fileName());
+            return 0;
+        });
+        save(operation, dir.path());
+        SaveFiles::setFaultHook({});
+        after = comparable(tables(dir.path()));
+        // The cases the kills are about: a memo block written in parts, a block split.
+        if (operation == QLatin1String("append"))
+            [&] { QVERIFY2(writes.count(QStringLiteral("wege.MB")) >= 2, qPrintable(writes.join(u','))); }();
+        else
+            [&] { QVERIFY(after.value(QStringLiteral("wege.DB")).size() > before.value(QStringLiteral("wege.DB")).size()); }();
+        if (secondaryIndex)
+            [&] { QVERIFY(after.value(QStringLiteral("wege.X03")) != before.value(QStringLiteral("wege.X03"))); }();
+        return writes;
+    }
+
+    static void verifyRolledBack(const QString &folder, const QMap<QString, QByteArray> &before, const QByteArray &where)
+    {
+        JournalWarnings warnings;
+        try {
+            openParadoxLogbook(folder);
+        } catch (const EngineError &error) {
+            QFAIL(qPrintable(QString::fromUtf8(where) + u' ' + error.message()));
+        }
+        QVERIFY2(ParadoxFixture::snapshot(folder) == before, where); // no journal, none set aside
+        verifyReadable(folder);
+        if (QTest::currentTestFailed())
+            qWarning("%s", where.constData());
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include "sqlite/SqliteTables.h"
 #include "paradox/ParadoxContents.h"
+#include "paradox/ParadoxFixture.h"
 #include "ui/LogbookSetupDialog.h"
 #include "ui/MainWindow.h"
 
@@ -239,6 +240,7 @@ void TestSetupDialog::firstStartSetsUpTheLogbookAndOpensTheWindow_data()
     QTest::addColumn<QString>("way");
     QTest::newRow("an SQLite file") << "file";
     QTest::newRow("a folder of Paradox tables") << "folder";
+    QTest::newRow("a folder of Paradox tables with an interrupted save set aside") << "folder, save set aside";
     QTest::newRow("the demo logbook") << "demo";
 }
 
@@ -249,10 +251,12 @@ void TestSetupDialog::firstStartSetsUpTheLogbookAndOpensTheWindow()
     QString location;
     if (way == QLatin1String("file")) {
         location = sqliteLogbook(QStringLiteral("mein logbuch.sqlite"));
-    } else if (way == QLatin1String("folder")) {
+    } else if (way.startsWith(QLatin1String("folder"))) {
         location = path(QStringLiteral("Steigheft Daten"));
         QVERIFY(QDir().mkpath(location));
         ParadoxContents::write(location, SqliteTables::read(sqliteLogbook(QStringLiteral("quelle.sqlite"))));
+        if (way.endsWith(QLatin1String("set aside")))
+            QVERIFY(ParadoxFixture::writeJournalOverChangedTables(location, {QStringLiteral("SSBI001001"), QStringLiteral("Mönch"), QStringLiteral("Nordwand")}));
     } else {
         location = path(QStringLiteral("data/zackenwelt-import/demo-logbook.sqlite"));
     }
@@ -264,7 +268,7 @@ void TestSetupDialog::firstStartSetsUpTheLogbookAndOpensTheWindow()
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Logbuch einrichten"));
         if (way == QLatin1String("file"))
             chooseExisting(dialog, location, LogbookSetupDialog::PathKind::File);
-        else if (way == QLatin1String("folder"))
+        else if (way.startsWith(QLatin1String("folder")))
             chooseExisting(dialog, location, LogbookSetupDialog::PathKind::Folder);
         else
             chooseWay(dialog, "WayDemo");
@@ -278,7 +282,11 @@ void TestSetupDialog::firstStartSetsUpTheLogbookAndOpensTheWindow()
     QCOMPARE(showings, 1);
     QCOMPARE(exitCode, 0);
     QCOMPARE(window.shown, 1);
-    QCOMPARE(m_captions, QStringList{"Zackenwelt Import"});
+    // An interrupted save set aside on the way is told once, after the set-up.
+    if (way.endsWith(QLatin1String("set aside")))
+        QCOMPARE(m_captions, (QStringList{"Zackenwelt Import", "Speichern unterbrochen"}));
+    else
+        QCOMPARE(m_captions, QStringList{"Zackenwelt Import"});
     QCOMPARE(m_firstBoxButtons, (QStringList{"Logbuch einrichten …", "Abbrechen"}));
     QVERIFY(m_firstBoxText.contains(QLatin1String("Der Alias HEFTBASIS fehlt in der Konfiguration ") + configPath()));
     QCOMPARE(window.logbookToolTip, location);

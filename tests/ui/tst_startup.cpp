@@ -1,12 +1,16 @@
 #include "LogbookFixture.h"
 #include "UiTestSupport.h"
+#include "paradox/ParadoxFixture.h"
 
+#include "logbook/EngineConfig.h"
+#include "paradox/SaveJournal.h"
 #include "ui/MainWindow.h"
 
 #include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -42,6 +46,7 @@ private slots:
 
     void failingStartEndsBeforeTheWindowIsShown_data();
     void failingStartEndsBeforeTheWindowIsShown();
+    void journalSetAsideAtStartIsToldOverTheWindow();
 };
 
 void TestStartup::cleanup()
@@ -97,6 +102,43 @@ void TestStartup::failingStartEndsBeforeTheWindowIsShown()
     const MessageRecorder::Message last = messages.messages.last();
     QCOMPARE(last.icon, QMessageBox::Critical);
     QVERIFY(!last.text.isEmpty());
+}
+
+// A save into Paradox tables was interrupted, and the tables were changed since: the start sets
+// its journal aside, opens the window on the logbook and tells it in one box, naming the route;
+// closing the window ends the run as usual.
+void TestStartup::journalSetAsideAtStartIsToldOverTheWindow()
+{
+    LogbookFixture config; // the engine configuration
+    QTemporaryDir tables;
+    ParadoxContents::write(tables.path(), ParadoxFixture::logbook(3, 3));
+    EngineConfig::registerAlias(QStringLiteral("HEFTBASIS"), QStringLiteral("paradox"), tables.path());
+    QVERIFY(ParadoxFixture::writeJournalOverChangedTables(
+        tables.path(), {ParadoxFixture::routeKey(2, 4), QStringLiteral("Gipfel 2"), QStringLiteral("Weg 2 am Gipfel 2")}));
+
+    MessageRecorder messages;
+    WindowShowWatch watch;
+    bool windowOpenAtBox = false;
+    MessageBoxes::setTestHook([&](QMessageBox &box) {
+        windowOpenAtBox = box.parentWidget() && box.parentWidget()->isVisible();
+        messages.messages.append({box.windowTitle(), box.icon(), box.text(), {}});
+        QTimer::singleShot(0, box.parentWidget(), &QWidget::close);
+    });
+    const int exitCode = runProgram();
+
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(watch.shown, 1);
+    QCOMPARE(messages.messages.size(), 1);
+    const MessageRecorder::Message box = messages.messages.first();
+    QVERIFY(windowOpenAtBox);
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    const QStringList aside = QDir(tables.path()).entryList({QStringLiteral("zackenwelt-import.journal.unterbrochen-*")});
+    QCOMPARE(aside.size(), 1);
+    for (const QString &part : {QStringLiteral("„Weg 2 am Gipfel 2“"), QStringLiteral("„Gipfel 2“"), ParadoxFixture::routeKey(2, 4),
+                                QStringLiteral("noch einmal übernehmen"), aside.first(), QStringLiteral("gelöscht")})
+        QVERIFY2(box.text.contains(part), qPrintable(box.text));
+    QVERIFY2(!box.text.contains(QStringLiteral("Byte")), qPrintable(box.text));
+    QVERIFY(!QFileInfo::exists(SaveJournal::journalPath(tables.path())));
 }
 
 ZW_UI_TEST_MAIN(TestStartup)
