@@ -126,8 +126,11 @@ private slots:
         QCOMPARE(ParadoxTable(x, y, QString()).header().recordCount, after.header().recordCount);
 
         // The keys are free again: a new route takes each of them, into the freed blocks where it splits one.
-        for (const QString &reg : deleted)
-            QVERIFY(logbook->greatestRouteKey(reg.left(7)) < std::optional<QString>(reg));
+        for (const QString &reg : deleted) {
+            QVERIFY(logbook->greatestRouteKey(reg.left(7)) != std::optional<QString>(reg));
+            for (const RouteRow &route : logbook->routesOfSummit(reg.left(7)))
+                QVERIFY(route.reg != reg);
+        }
         for (const QString &reg : deleted) {
             logbook->storeNewRoute(newRoute(reg));
             QCOMPARE(logbook->storedComments(reg), std::optional<QString>(newRoute(reg).comments));
