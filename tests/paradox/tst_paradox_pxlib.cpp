@@ -151,7 +151,7 @@ private slots:
         for (int summit = 3; summit < 3 + deletedSummits; ++summit)
             for (const RouteRow &route : logbook->routesOfSummit(ParadoxFixture::summitKey(summit)))
                 QCOMPARE(logbook->deleteRoute(route.reg, [](const NewRouteRecord &) { return true; }), ConditionalChange::Done);
-        for (int summit = 1; deletedSummits > 0 && summit <= 10; summit += 4)
+        for (const int summit : deletedSummits > 0 ? QList<int>{1, 8, 10} : QList<int>{})
             QCOMPARE(logbook->replaceComments(ParadoxFixture::routeKey(summit, 2), [summit](const QString &) {
                 return summit == 1 ? QString(100, u'z') : QStringLiteral("zurück");
             }), ConditionalChange::Done);
