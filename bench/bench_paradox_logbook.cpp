@@ -147,7 +147,7 @@ void BM_PutBackComments(benchmark::State &state)
             });
         }
     } catch (const EngineError &error) {
-        state.SkipWithError(error.message().toStdString());
+        state.SkipWithError(error.message().toUtf8().constData());
     }
     storeLabel(state);
 }
@@ -175,7 +175,7 @@ void BM_DeleteRoute(benchmark::State &state)
             });
         }
     } catch (const EngineError &error) {
-        state.SkipWithError(error.message().toStdString());
+        state.SkipWithError(error.message().toUtf8().constData());
     }
     storeLabel(state);
 }
