@@ -140,6 +140,31 @@ private slots:
         QVERIFY(freeBlocks(path(Wege)) <= freed);
     }
 
+    // Keys typed by hand, in mixed case and with umlauts, under ANSIINTL: each is found and deleted
+    // at its place in the driver's order, with the index on REG_RGGNr following.
+    void deleteTypedKeys()
+    {
+        TableWriter::Options options;
+        options.blockKilobytes = 1;
+        LogbookContents contents = ParadoxFixture::logbook(6, 10);
+        const QStringList typed{"aff1001009", "AFF1001005", "Müller01", "Mueller01", "MUELLER02", "ss00003a", "SS00003B", "Ärger"};
+        for (const QString &key : typed)
+            contents.wege.rows.append({key, QStringLiteral("Weg %1").arg(key), key.left(7), QVariant(), QVariant(), QVariant(),
+                                       QVariant(), QStringLiteral("Tipp zu %1, länger als der Anfang im Satz").arg(key), QVariant()});
+        ParadoxContents::write(folder(), contents, options);
+        const auto [x, y] = summitIndex(3);
+        const std::unique_ptr<Logbook> logbook = openParadoxLogbook(folder());
+        for (const QString &reg : {QStringLiteral("Müller01"), QStringLiteral("ss00003a"), QStringLiteral("aff1001009"), QStringLiteral("Ärger")}) {
+            QCOMPARE(logbook->deleteRoute(reg, yes), ConditionalChange::Done);
+            QCOMPARE(logbook->storedComments(reg), std::nullopt);
+            ParadoxChecks::verifyKeyedTable(path(Wege));
+            ParadoxChecks::verifySecondaryIndex(path(Wege), x, y);
+            ParadoxChecks::verifyMemoFile(path(Wege));
+        }
+        QCOMPARE(logbook->storedComments(QStringLiteral("Mueller01")), std::optional<QString>(QStringLiteral("Tipp zu Mueller01, länger als der Anfang im Satz")));
+        QCOMPARE(ParadoxTable(path(Wege)).header().recordCount, 64u);
+    }
+
     // The stored row as decide sees it is the row as storeNewRoute took it, grades without a value
     // as none; blank fields of another program's row as empty text or none.
     void deleteGivesDecideTheStoredRow()
