@@ -169,6 +169,11 @@ bool KeyOrder::isShared(const QString &key)
     return std::all_of(key.begin(), key.end(), isPlainKeyCharacter);
 }
 
+bool KeyOrder::isShared(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return isPlainKeyCharacter(QChar::fromLatin1(c)); });
+}
+
 bool KeyOrder::knows(const QString &key) const
 {
     switch (m_driver) {
