@@ -1,15 +1,11 @@
 #include "paradox/TableChange.h"
 
 #include "logbook/Logbook.h"
-#include "paradox/FieldCodec.h"
-#include "paradox/IndexBuilder.h"
 #include "paradox/KeyOrder.h"
 #include "paradox/ParadoxBytes.h"
 #include "paradox/TableChangeParts.h"
 
 #include <QDateTime>
-
-#include <functional>
 
 using namespace ParadoxBytes;
 using namespace TableChange::Parts;
