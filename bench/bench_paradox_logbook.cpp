@@ -1,4 +1,4 @@
-// The logbook operations of a take-over and of the two saves on the same synthetic logbook of
+// The logbook operations of a take-over, of the two saves and of their undo on the same synthetic logbook of
 // 25,000 routes, once in SQLite and as Paradox tables (converted from the SQLite file), without
 // and with a secondary index on REG_RGGNr, so that the stores are compared in one run. Prints
 // Google Benchmark's table.
@@ -127,9 +127,64 @@ void BM_NewRouteSave(benchmark::State &state)
     storeLabel(state);
 }
 
+// The undo of an append: one of the save routes' comments put back to what they were before ten
+// comments were appended, and the next round appends them again (not timed).
+void BM_PutBackComments(benchmark::State &state)
+{
+    Logbook &logbook = stores().store(int(state.range(0)));
+    const QStringList &keys = SyntheticLogbook::cases().saveRouteKeys;
+    const QString appended = QStringLiteral("17.12.2026 10:00 Neuer Kommentar über den Weg, etwa achtzig Zeichen lang.\r\n").repeated(10);
+    int next = 0;
+    try {
+        for (auto _ : state) {
+            const QString &reg = keys[next++ % keys.size()];
+            state.PauseTiming();
+            const QString before = logbook.storedComments(reg).value_or(QString());
+            logbook.appendComments(reg, [&appended](const QString &) { return appended; });
+            state.ResumeTiming();
+            logbook.replaceComments(reg, [&](const QString &stored) {
+                return stored == before + appended ? std::optional<QString>(before) : std::nullopt;
+            });
+        }
+    } catch (const EngineError &error) {
+        state.SkipWithError(error.message().toUtf8().constData());
+    }
+    storeLabel(state);
+}
+
+// The undo of a new-route save: the route stored (not timed) at the next key of a summit with
+// many routes, then deleted if it is still as stored.
+void BM_DeleteRoute(benchmark::State &state)
+{
+    Logbook &logbook = stores().store(int(state.range(0)));
+    const QString summit = SyntheticLogbook::cases().allocationSummitKey;
+    try {
+        for (auto _ : state) {
+            state.PauseTiming();
+            const std::optional<QString> greatest = logbook.greatestRouteKey(summit);
+            NewRouteRecord route;
+            route.reg = summit + QStringLiteral("%1").arg(greatest ? greatest->right(3).toInt() + 1 : 1, 3, 10, QLatin1Char('0'));
+            route.name = QStringLiteral("Neuer Weg");
+            route.summitKey = summit;
+            route.grade = QStringLiteral("VIIa");
+            route.comments = QStringLiteral("17.12.2026 10:00 Erster Kommentar\r\n");
+            logbook.storeNewRoute(route);
+            state.ResumeTiming();
+            logbook.deleteRoute(route.reg, [&route](const NewRouteRecord &stored) {
+                return stored.name == route.name && stored.comments == route.comments;
+            });
+        }
+    } catch (const EngineError &error) {
+        state.SkipWithError(error.message().toUtf8().constData());
+    }
+    storeLabel(state);
+}
+
 BENCHMARK(BM_TakeOver)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_KnownRouteSave)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_NewRouteSave)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PutBackComments)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DeleteRoute)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Paradox at most twice the SQLite time, for each operation.
 int printTargets(const CollectingReporter &reporter)
@@ -146,6 +201,10 @@ int printTargets(const CollectingReporter &reporter)
         {"known-route save, Paradox with an index / SQLite", "BM_KnownRouteSave", 2},
         {"new-route save, Paradox / SQLite", "BM_NewRouteSave", 1},
         {"new-route save, Paradox with an index / SQLite", "BM_NewRouteSave", 2},
+        {"comments put back, Paradox / SQLite", "BM_PutBackComments", 1},
+        {"comments put back, Paradox with an index / SQLite", "BM_PutBackComments", 2},
+        {"new route deleted, Paradox / SQLite", "BM_DeleteRoute", 1},
+        {"new route deleted, Paradox with an index / SQLite", "BM_DeleteRoute", 2},
     };
     constexpr double Limit = 2.0;
     const auto at = [&](const std::string &benchmark, int store) -> std::optional<double> {

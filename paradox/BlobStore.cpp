@@ -210,6 +210,11 @@ QByteArray store(PatchedFile &memoFile, const QByteArray &oldField, const QByteA
     return field + reference + le32(quint32(value.size())) + le16(modification);
 }
 
+void discard(PatchedFile &memoFile, const QByteArray &field)
+{
+    release(memoFile, tailOf(field));
+}
+
 QByteArray inRecord(int fieldWidth, const QByteArray &value)
 {
     const int leader = fieldWidth - 10;

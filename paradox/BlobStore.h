@@ -35,6 +35,10 @@ QByteArray read(const QByteArray &field, QFile *memoFile);
 // repeated saves keep the file bounded) and returns the new field bytes.
 QByteArray store(PatchedFile &memoFile, const QByteArray &oldField, const QByteArray &value);
 
+// Plans freeing what a field whose bytes are `field` holds in the memo file, as for a record that
+// is deleted; nothing when the value lives in the record alone.
+void discard(PatchedFile &memoFile, const QByteArray &field);
+
 // The bytes of a value no longer than the leader, which lives in the record alone (no memo file
 // needed); `fieldWidth` is the whole field, leader and tail.
 QByteArray inRecord(int fieldWidth, const QByteArray &value);

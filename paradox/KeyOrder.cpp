@@ -169,6 +169,11 @@ bool KeyOrder::isShared(const QString &key)
     return std::all_of(key.begin(), key.end(), isPlainKeyCharacter);
 }
 
+bool KeyOrder::isShared(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return isPlainKeyCharacter(QChar::fromLatin1(c)); });
+}
+
 bool KeyOrder::knows(const QString &key) const
 {
     switch (m_driver) {
@@ -210,6 +215,12 @@ std::optional<QByteArray> KeyOrder::sortKey(const QString &key) const
 
 std::optional<int> KeyOrder::compare(const QString &left, const QString &right) const
 {
+    // Keys of blank, digits and capitals only (route keys, summit keys) lie in code order under
+    // every driver: compared directly, a save's many comparisons need no collation elements.
+    if (isShared(left) && isShared(right)) {
+        const int order = QString::compare(left, right);
+        return order < 0 ? -1 : order > 0 ? 1 : 0;
+    }
     const std::optional<QByteArray> a = sortKey(left);
     const std::optional<QByteArray> b = sortKey(right);
     if (!a || !b)

@@ -31,6 +31,8 @@ public:
     // Whether `key` is made of blank, digits and capitals A-Z only: its place is the same under
     // every driver.
     static bool isShared(const QString &key);
+    // The same for a key's stored bytes (these characters have the same bytes in every code page).
+    static bool isShared(QByteArrayView bytes);
     // Whether `key` has a known place among other keys.
     bool knows(const QString &key) const;
     // Negative, zero or positive; none when either key has no known place.

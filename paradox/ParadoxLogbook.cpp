@@ -176,6 +176,53 @@ public:
         SaveJournal::apply(m_folder, TableChange::insert(wege, values, beside.indexes), savedRoute(route.reg, route.summitKey, route.name));
     }
 
+    ConditionalChange replaceComments(const QString &reg,
+                                      const std::function<std::optional<QString>(const QString &)> &decide) override
+    {
+        const FamilyLock lock(m_folder, familyFiles());
+        SaveJournal::recover(m_folder);
+        const ParadoxTable wege = open(WegeFile);
+        const SecondaryIndex::Beside beside = refuseUnwritable(wege);
+        const int tippField = requiredField(wege, QStringLiteral("Tipp"));
+        const std::optional<TableChange::Location> location = TableChange::locate(wege, reg);
+        if (!location)
+            return ConditionalChange::RouteGone;
+        const QString stored = wege.text(location->block.record(location->index, wege.header().recordSize), tippField);
+        const std::optional<QString> replacement = decide(stored);
+        if (!replacement)
+            return ConditionalChange::ChangedSince;
+        if (*replacement != stored) {
+            // An empty text is a blank field, as the logbook program leaves an emptied memo.
+            const QVariant value = replacement->isEmpty() ? QVariant() : QVariant(*replacement);
+            SaveJournal::apply(m_folder, TableChange::replaceField(wege, *location, tippField, value, beside.indexes));
+        }
+        return ConditionalChange::Done;
+    }
+
+    ConditionalChange deleteRoute(const QString &reg, const std::function<bool(const NewRouteRecord &)> &decide) override
+    {
+        const FamilyLock lock(m_folder, familyFiles());
+        SaveJournal::recover(m_folder);
+        const ParadoxTable wege = open(WegeFile);
+        const SecondaryIndex::Beside beside = refuseUnwritable(wege);
+        if (!beside.validity.isEmpty())
+            throw EngineError(QStringLiteral("Aus der Tabelle %1 wird kein Weg gelöscht: sie hat Gültigkeitsregeln (%2), "
+                                             "die dieses Programm nicht kennt.")
+                                  .arg(wege.path(), beside.validity.join(QLatin1String(", "))));
+        if (!wege.indexProblem().isEmpty())
+            throw EngineError(QStringLiteral("Aus der Tabelle %1 wird kein Weg gelöscht: %2; bitte den Index im Logbuchprogramm neu aufbauen lassen.")
+                                  .arg(wege.path(), wege.indexProblem()));
+        if (wege.fieldIndex(QStringLiteral("REG")) != 0)
+            throw EngineError(QStringLiteral("REG ist nicht der Schlüssel der Tabelle %1.").arg(wege.path()));
+        const std::optional<TableChange::Location> location = TableChange::locate(wege, reg);
+        if (!location)
+            return ConditionalChange::RouteGone;
+        if (!decide(storedRow(wege, location->block.record(location->index, wege.header().recordSize))))
+            return ConditionalChange::ChangedSince;
+        SaveJournal::apply(m_folder, TableChange::remove(wege, *location, beside.indexes));
+        return ConditionalChange::Done;
+    }
+
     QStringList grades() override
     {
         const ParadoxTable grade = open(GradeFile);
@@ -262,6 +309,18 @@ private:
         if (field < 0)
             throw EngineError(QStringLiteral("Feld %1 fehlt in der Tabelle %2.").arg(name, table.path()));
         return field;
+    }
+
+    // The stored route as a new route is given: a grade field without a value is none.
+    static NewRouteRecord storedRow(const ParadoxTable &wege, const QByteArray &record)
+    {
+        const auto text = [&](const char *name) { return wege.text(record, requiredField(wege, QString::fromLatin1(name))); };
+        const auto optional = [&](const char *name) -> std::optional<QString> {
+            const int field = requiredField(wege, QString::fromLatin1(name));
+            return wege.value(record, field).isNull() ? std::nullopt : std::optional<QString>(wege.text(record, field));
+        };
+        return {text("REG"), text("Weg"), text("REG_RGGNr"), text("GRD"), optional("GRDoU"), optional("GRDRP"),
+                text("GRDSprung"), text("Tipp")};
     }
 
     // The secondary indexes and validity files beside wege; refuses when wege may not be written

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+
 PatchedFile::PatchedFile(QString path)
     : m_path(std::move(path))
 {
@@ -26,11 +28,12 @@ QByteArray PatchedFile::read(qint64 offset, int length) const
         const QByteArray stored = file.read(qMin<qint64>(length, m_originalSize - offset));
         bytes.replace(0, stored.size(), stored);
     }
+    char *target = bytes.data();
     for (const Write &write : m_writes) {
         const qint64 from = qMax(offset, write.offset);
         const qint64 to = qMin(offset + length, write.offset + write.bytes.size());
-        for (qint64 at = from; at < to; ++at)
-            bytes[int(at - offset)] = write.bytes[int(at - write.offset)];
+        if (from < to)
+            std::memcpy(target + (from - offset), write.bytes.constData() + (from - write.offset), size_t(to - from));
     }
     if (offset + length > m_size) // bytes cut off by a smaller new size
         bytes.truncate(int(qMax<qint64>(0, m_size - offset)));

@@ -116,12 +116,19 @@ std::optional<int> Layout::compare(const TableHeader &x, const QByteArray &left,
         const ParadoxField &field = x.fields[i];
         int order = 0;
         if (field.letter == 'A') {
-            const std::optional<int> compared = this->order.compare(
-                FieldCodec::decode(field, left.constData() + field.offset, x.codePage).toString(),
-                FieldCodec::decode(field, right.constData() + field.offset, x.codePage).toString());
-            if (!compared)
-                return std::nullopt;
-            order = *compared;
+            const QByteArrayView a(left.constData() + field.offset, qsizetype(qstrnlen(left.constData() + field.offset, field.width)));
+            const QByteArrayView b(right.constData() + field.offset, qsizetype(qstrnlen(right.constData() + field.offset, field.width)));
+            if (KeyOrder::isShared(a) && KeyOrder::isShared(b)) {
+                // Blank, digits and capitals lie in byte order under every driver; no text is decoded.
+                order = a.compare(b);
+            } else {
+                const std::optional<int> compared = this->order.compare(
+                    FieldCodec::decode(field, left.constData() + field.offset, x.codePage).toString(),
+                    FieldCodec::decode(field, right.constData() + field.offset, x.codePage).toString());
+                if (!compared)
+                    return std::nullopt;
+                order = *compared;
+            }
         } else {
             order = std::memcmp(left.constData() + field.offset, right.constData() + field.offset, size_t(field.width));
         }

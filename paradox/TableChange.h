@@ -9,9 +9,9 @@
 
 #include <optional>
 
-// The two changes the import makes to a keyed table, planned as byte changes of its files (the
-// caller applies them through SaveJournal while it holds the table locks):
-// a memo field of one record replaced, and a new record inserted at its place in key order.
+// The changes the program makes to a keyed table, planned as byte changes of its files (the
+// caller applies them through SaveJournal while it holds the table locks): a memo field of one
+// record replaced, a new record inserted at its place in key order, and one record deleted.
 namespace TableChange {
 
 struct Location
@@ -42,5 +42,16 @@ QList<PatchedFile> replaceField(const ParadoxTable &table, const Location &locat
 // its place, X records of records a split moved get their new block number, the Y file follows,
 // and the stamps move one step.
 QList<PatchedFile> insert(const ParadoxTable &table, QVariantList values, const QList<SecondaryIndex::Files> &indexes = {});
+
+// Deletes the located record: the records after it in its block move up; a block it leaves empty
+// leaves the chain and goes onto the free list; its memo values are freed in the memo file. The
+// primary index follows (counts in place, or rebuilt when a block's first key changed or a block
+// left the chain), every secondary index of `indexes` loses the record's X record the same way,
+// and the stamps move one step as for an insert. Throws EngineError, and nothing is to be
+// written, where the outcome is not certainly what the engine would make: when block 1 would
+// become empty (the engine's rule for that block was not confirmed on these table levels), when
+// the table or an X file would become empty, when an index does not match its file, or when the
+// memo file a value lies in is missing.
+QList<PatchedFile> remove(const ParadoxTable &table, const Location &location, const QList<SecondaryIndex::Files> &indexes = {});
 
 } // namespace TableChange

@@ -4,6 +4,7 @@
 #include "paradox/BlobStore.h"
 #include "paradox/CodePage.h"
 #include "paradox/FieldCodec.h"
+#include "paradox/IndexBuilder.h"
 #include "paradox/ParadoxBytes.h"
 
 #include <QDateTime>
@@ -77,6 +78,67 @@ QByteArray blockBytes(int next, int prev, const QList<QByteArray> &records, int 
     for (int i = 0; i < records.size(); ++i)
         block.replace(6 + i * recordSize, recordSize, records[i]);
     return block;
+}
+
+ParadoxTable::Block readBlock(const KeyedFile &file, int number)
+{
+    const TableHeader &header = file.found();
+    if (number < 1 || number > u16(file.header, TableHeader::FileBlocks))
+        refuse(file.table, QStringLiteral("Block %1 liegt außerhalb der Datei").arg(number));
+    ParadoxTable::Block block;
+    block.number = number;
+    block.bytes = file.data.read(header.blockOffset(number), header.blockSize);
+    block.next = u16(block.bytes, 0);
+    block.prev = u16(block.bytes, 2);
+    const int lastOffset = i16(block.bytes, 4);
+    if (lastOffset < -header.recordSize || (lastOffset + header.recordSize) % header.recordSize != 0
+        || (lastOffset + header.recordSize) / header.recordSize > header.capacity())
+        refuse(file.table, QStringLiteral("Block %1 hat eine ungültige Satzzahl").arg(number));
+    block.count = (lastOffset + header.recordSize) / header.recordSize;
+    return block;
+}
+
+std::optional<ParadoxTable::Descent> descend(const KeyedFile &file, const QByteArray &key)
+{
+    const TableHeader &indexHeader = file.table.indexHeader();
+    ParadoxTable::Descent descent;
+    if (indexHeader.indexLevels == 0)
+        return descent;
+    int number = indexHeader.indexRoot;
+    for (int level = indexHeader.indexLevels; level >= 1; --level) {
+        const QList<ParadoxTable::IndexEntry> entries = file.table.indexEntries(number);
+        if (entries.isEmpty())
+            refuse(file.table, QStringLiteral("der Index hat einen leeren Block %1").arg(number));
+        const std::optional<int> taken =
+            ParadoxTable::entryFor(entries, [&](const QByteArray &entryKey) { return file.compare(entryKey, key); });
+        if (!taken)
+            return std::nullopt;
+        descent.path.append({number, *taken});
+        number = entries[*taken].block;
+    }
+    descent.dataBlock = number;
+    return descent;
+}
+
+void rebuildIndex(KeyedFile &file, const QList<ParadoxTable::IndexEntry> &leaves)
+{
+    QByteArray indexHeader = file.table.indexHeader().bytes;
+    put8(indexHeader, TableHeader::IndexStamp, addStamp(u8(indexHeader, TableHeader::IndexStamp), 1));
+    const QByteArray bytes = IndexBuilder::build(indexHeader, file.table.indexHeader().blockSize, leaves);
+    file.index.write(0, bytes);
+    file.index.resize(bytes.size());
+}
+
+void countInPlace(KeyedFile &file, const ParadoxTable::Descent &descent, int delta)
+{
+    const TableHeader &indexHeader = file.table.indexHeader();
+    const int keyLength = indexHeader.recordSize - 6;
+    for (const auto &[number, entry] : descent.path) {
+        const qint64 at = indexHeader.blockOffset(number) + 6 + qint64(entry) * indexHeader.recordSize + keyLength + 2;
+        const qint64 count = FieldCodec::decodeInteger(file.index.read(at, 2).constData(), 2);
+        file.index.write(at, FieldCodec::encodeInteger(count + delta, 2));
+    }
+    file.index.write(TableHeader::IndexStamp, QByteArray(1, char(addStamp(u8(indexHeader.bytes, TableHeader::IndexStamp), 1))));
 }
 
 } // namespace TableChange::Parts

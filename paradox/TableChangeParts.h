@@ -7,7 +7,9 @@
 #include <QList>
 #include <QVariant>
 
+#include <functional>
 #include <initializer_list>
+#include <optional>
 
 // Pieces shared by the planned changes of TableChange (not for other callers).
 namespace TableChange::Parts {
@@ -30,5 +32,38 @@ QList<PatchedFile> changedFiles(std::initializer_list<PatchedFile *> files);
 
 // A whole data block holding `records`.
 QByteArray blockBytes(int next, int prev, const QList<QByteArray> &records, int blockSize, int recordSize);
+
+// One keyed file a change plans: the table, or the X file of a secondary index (whose Y file
+// is its primary index). Blocks are read as they will be, so planned changes are seen.
+struct KeyedFile
+{
+    const ParadoxTable &table; // headers and the primary index as found
+    PatchedFile data;
+    PatchedFile index;
+    QByteArray header; // the data file's header as it will be
+    bool completeOrder = true; // every key has a known place under the driver
+    QString driver;
+    std::function<std::optional<int>(const QByteArray &left, const QByteArray &right)> compare; // two keys
+    std::function<QString(const QByteArray &key)> show;
+    std::function<void(const QByteArray &key)> duplicate; // throws
+
+    const TableHeader &found() const { return table.header(); }
+    int keyLength() const { return found().keyLength(); }
+    QByteArray keyOf(const QByteArray &record) const { return record.left(keyLength()); }
+};
+
+// Block `number` of the file as it will be; refuses a number outside the file or a bad count.
+ParadoxTable::Block readBlock(const KeyedFile &file, int number);
+
+// The path through the primary index to the data block for `key`: per level the last entry not
+// greater than the key. Entries of unknown place between that one and the first greater one leave
+// the way open: none.
+std::optional<ParadoxTable::Descent> descend(const KeyedFile &file, const QByteArray &key);
+
+// The primary index built anew from its level-1 entries, its stamp one step on.
+void rebuildIndex(KeyedFile &file, const QList<ParadoxTable::IndexEntry> &leaves);
+
+// The counts along `descent` changed by `delta` in place, the index stamp one step on.
+void countInPlace(KeyedFile &file, const ParadoxTable::Descent &descent, int delta);
 
 } // namespace TableChange::Parts

@@ -1,15 +1,11 @@
 #include "paradox/TableChange.h"
 
 #include "logbook/Logbook.h"
-#include "paradox/FieldCodec.h"
-#include "paradox/IndexBuilder.h"
 #include "paradox/KeyOrder.h"
 #include "paradox/ParadoxBytes.h"
 #include "paradox/TableChangeParts.h"
 
 #include <QDateTime>
-
-#include <functional>
 
 using namespace ParadoxBytes;
 using namespace TableChange::Parts;
@@ -18,25 +14,6 @@ namespace TableChange {
 
 namespace {
 
-// One keyed file the insert changes: the table, or the X file of a secondary index (whose Y file
-// is its primary index). Blocks are read as they will be, so planned changes are seen.
-struct KeyedFile
-{
-    const ParadoxTable &table; // headers and the primary index as found
-    PatchedFile data;
-    PatchedFile index;
-    QByteArray header; // the data file's header as it will be
-    bool completeOrder = true; // every key has a known place under the driver
-    QString driver;
-    std::function<std::optional<int>(const QByteArray &left, const QByteArray &right)> compare; // two keys
-    std::function<QString(const QByteArray &key)> show;
-    std::function<void(const QByteArray &key)> duplicate; // throws
-
-    const TableHeader &found() const { return table.header(); }
-    int keyLength() const { return found().keyLength(); }
-    QByteArray keyOf(const QByteArray &record) const { return record.left(keyLength()); }
-};
-
 // Where the new record went, and the records a split moved to another block.
 struct Placed
 {
@@ -44,49 +21,6 @@ struct Placed
     QList<QByteArray> moved;
     int movedTo = 0;
 };
-
-ParadoxTable::Block readBlock(const KeyedFile &file, int number)
-{
-    const TableHeader &header = file.found();
-    if (number < 1 || number > u16(file.header, TableHeader::FileBlocks))
-        refuse(file.table, QStringLiteral("Block %1 liegt außerhalb der Datei").arg(number));
-    ParadoxTable::Block block;
-    block.number = number;
-    block.bytes = file.data.read(header.blockOffset(number), header.blockSize);
-    block.next = u16(block.bytes, 0);
-    block.prev = u16(block.bytes, 2);
-    const int lastOffset = i16(block.bytes, 4);
-    if (lastOffset < -header.recordSize || (lastOffset + header.recordSize) % header.recordSize != 0
-        || (lastOffset + header.recordSize) / header.recordSize > header.capacity())
-        refuse(file.table, QStringLiteral("Block %1 hat eine ungültige Satzzahl").arg(number));
-    block.count = (lastOffset + header.recordSize) / header.recordSize;
-    return block;
-}
-
-// The path through the primary index to the data block for `key`: per level the last entry not
-// greater than the key. Entries of unknown place between that one and the first greater one leave
-// the way open: none.
-std::optional<ParadoxTable::Descent> descend(const KeyedFile &file, const QByteArray &key)
-{
-    const TableHeader &indexHeader = file.table.indexHeader();
-    ParadoxTable::Descent descent;
-    if (indexHeader.indexLevels == 0)
-        return descent;
-    int number = indexHeader.indexRoot;
-    for (int level = indexHeader.indexLevels; level >= 1; --level) {
-        const QList<ParadoxTable::IndexEntry> entries = file.table.indexEntries(number);
-        if (entries.isEmpty())
-            refuse(file.table, QStringLiteral("der Index hat einen leeren Block %1").arg(number));
-        const std::optional<int> taken =
-            ParadoxTable::entryFor(entries, [&](const QByteArray &entryKey) { return file.compare(entryKey, key); });
-        if (!taken)
-            return std::nullopt;
-        descent.path.append({number, *taken});
-        number = entries[*taken].block;
-    }
-    descent.dataBlock = number;
-    return descent;
-}
 
 [[noreturn]] void refusePlace(const KeyedFile &file, const QByteArray &key)
 {
@@ -113,27 +47,6 @@ int takeBlock(KeyedFile &file)
     put16(file.header, TableHeader::MaxBlocks, quint16(fileBlocks + 1));
     file.data.resize(header.blockOffset(fileBlocks + 2));
     return fileBlocks + 1;
-}
-
-void rebuildIndex(KeyedFile &file, const QList<ParadoxTable::IndexEntry> &leaves)
-{
-    QByteArray indexHeader = file.table.indexHeader().bytes;
-    put8(indexHeader, TableHeader::IndexStamp, addStamp(u8(indexHeader, TableHeader::IndexStamp), 1));
-    const QByteArray bytes = IndexBuilder::build(indexHeader, file.table.indexHeader().blockSize, leaves);
-    file.index.write(0, bytes);
-    file.index.resize(bytes.size());
-}
-
-void countInPlace(KeyedFile &file, const ParadoxTable::Descent &descent)
-{
-    const TableHeader &indexHeader = file.table.indexHeader();
-    const int keyLength = indexHeader.recordSize - 6;
-    for (const auto &[number, entry] : descent.path) {
-        const qint64 at = indexHeader.blockOffset(number) + 6 + qint64(entry) * indexHeader.recordSize + keyLength + 2;
-        const qint64 count = FieldCodec::decodeInteger(file.index.read(at, 2).constData(), 2);
-        file.index.write(at, FieldCodec::encodeInteger(count + 1, 2));
-    }
-    file.index.write(TableHeader::IndexStamp, QByteArray(1, char(addStamp(u8(indexHeader.bytes, TableHeader::IndexStamp), 1))));
 }
 
 Placed insertIntoEmpty(KeyedFile &file, const QByteArray &record)
@@ -248,7 +161,7 @@ Placed insertIntoBlock(KeyedFile &file, const ParadoxTable::Descent &descent, co
     for (int i = position; i < records.size(); ++i)
         file.data.write(at + 6 + i * header.recordSize, records[i]);
     if (position > 0) {
-        countInPlace(file, descent);
+        countInPlace(file, descent, 1);
         return {block.number, {}, 0};
     }
     QList<ParadoxTable::IndexEntry> leaves = file.table.leafEntries(); // the block's first key changed

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "paradox/BlobStore.h"
 #include "paradox/IndexBuilder.h"
 #include "paradox/KeyOrder.h"
 #include "paradox/ParadoxBytes.h"
@@ -7,6 +8,8 @@
 #include "paradox/SecondaryIndex.h"
 
 #include <QHash>
+#include <QMap>
+#include <QSet>
 
 #include <QtTest>
 
@@ -106,6 +109,43 @@ inline void verifySecondaryIndex(const QString &dbPath, const QString &xPath, co
     QCOMPARE(u8(x.indexHeader().bytes, TableHeader::IndexStamp), ParadoxBytes::addStamp(u8(xHeader.bytes, TableHeader::TableStamp), offset));
     QCOMPARE(u8(xHeader.bytes, 0x2E), u8(header.bytes, 0x2E));
     QCOMPARE(u8(xHeader.bytes, TableHeader::IndexStamp), quint8(0xFF));
+}
+
+// The memo file holds exactly what the records refer to: every block of its own and every used
+// slot of a shared block belongs to one memo value of a record, and everything else is free.
+inline void verifyMemoFile(const QString &dbPath)
+{
+    const ParadoxTable table(dbPath);
+    const TableHeader &header = table.header();
+    QMap<qint64, QSet<int>> referenced; // by block offset: the slots (0xFF: the block itself)
+    for (const QByteArray &record : table.allRecords())
+        for (int f = 0; f < header.fields.size(); ++f) {
+            if (!header.fields[f].isBlob())
+                continue;
+            const quint32 reference = BlobStore::tailOf(table.rawField(record, f)).reference;
+            if ((reference & 0xFFFFFF00u) == 0)
+                continue;
+            QVERIFY2(!referenced[reference & 0xFFFFFF00u].contains(int(reference & 0xFF)), "two records refer to one memo");
+            referenced[reference & 0xFFFFFF00u].insert(int(reference & 0xFF));
+        }
+    QFile memo(table.memoPath());
+    QVERIFY(memo.open(QIODevice::ReadOnly));
+    const QByteArray bytes = memo.readAll();
+    QCOMPARE(bytes.size() % BlobStore::Unit, 0);
+    QMap<qint64, QSet<int>> used;
+    for (qint64 at = BlobStore::Unit; at < bytes.size();) {
+        const int type = ParadoxBytes::u8(bytes, int(at));
+        const int units = ParadoxBytes::u16(bytes, int(at) + 1);
+        QVERIFY2(units >= 1 && (type == 2 || type == 3 || type == 4), qPrintable(QStringLiteral("memo unit at %1").arg(at)));
+        if (type == 2)
+            used[at].insert(0xFF);
+        for (int slot = 0; type == 3 && slot < 64; ++slot)
+            if (ParadoxBytes::u8(bytes, int(at) + 0x0C + 5 * slot) != 0)
+                used[at].insert(slot);
+        QVERIFY2(type != 3 || used.contains(at), "a shared memo block without a used slot is not marked free");
+        at += qint64(units) * BlobStore::Unit;
+    }
+    QCOMPARE(used, referenced);
 }
 
 } // namespace ParadoxChecks

@@ -5,6 +5,8 @@
 //
 //   paradox_save_helper append FOLDER REG TEXT [STEP[:N] | write:N]
 //   paradox_save_helper insert FOLDER REG [STEP[:N] | write:N]
+//   paradox_save_helper put-back FOLDER REG TEXT [STEP[:N] | write:N]  (the route's comments become TEXT)
+//   paradox_save_helper delete FOLDER REG [STEP[:N] | write:N]
 //   paradox_save_helper open FOLDER [write:N]   (opening rolls back an interrupted save)
 //   paradox_save_helper hold-lock FILE
 //   paradox_save_helper append-each FOLDER REG MARK COUNT   (COUNT appends of "[MARK i]", each
@@ -84,6 +86,15 @@ int main(int argc, char *argv[])
             killAt(arguments.value(5));
             const QString text = arguments.value(4);
             return logbook->appendComments(arguments.value(3), [&text](const QString &) { return text; }) ? 0 : 3;
+        }
+        if (mode == QLatin1String("put-back")) {
+            killAt(arguments.value(5));
+            const QString text = arguments.value(4);
+            return logbook->replaceComments(arguments.value(3), [&text](const QString &) { return text; }) == ConditionalChange::Done ? 0 : 3;
+        }
+        if (mode == QLatin1String("delete")) {
+            killAt(arguments.value(4));
+            return logbook->deleteRoute(arguments.value(3), [](const NewRouteRecord &) { return true; }) == ConditionalChange::Done ? 0 : 3;
         }
         if (mode == QLatin1String("append-each")) {
             for (int i = 1; i <= arguments.value(5).toInt(); ++i) {

@@ -47,6 +47,10 @@ QStringList saveArguments(const QString &operation, const QString &folder)
     const QString reg = ParadoxFixture::routeKey(4, 5);
     if (operation == QLatin1String("append"))
         return {operation, folder, ParadoxFixture::routeKey(4, 6), QString(6000, u'z')};
+    if (operation == QLatin1String("put-back"))
+        return {operation, folder, ParadoxFixture::routeKey(4, 6), QStringLiteral("kurz")};
+    if (operation == QLatin1String("delete"))
+        return {operation, folder, ParadoxFixture::routeKey(4, 6)};
     return {operation, folder, reg};
 }
 
@@ -173,6 +177,15 @@ void save(const QString &operation, const QString &folder)
         QVERIFY(logbook->appendComments(ParadoxFixture::routeKey(4, 6), [](const QString &) { return QString(6000, u'z'); }));
         return;
     }
+    if (operation == QLatin1String("put-back")) {
+        QCOMPARE(logbook->replaceComments(ParadoxFixture::routeKey(4, 6), [](const QString &) { return QStringLiteral("kurz"); }),
+                 ConditionalChange::Done);
+        return;
+    }
+    if (operation == QLatin1String("delete")) {
+        QCOMPARE(logbook->deleteRoute(ParadoxFixture::routeKey(4, 6), [](const NewRouteRecord &) { return true; }), ConditionalChange::Done);
+        return;
+    }
     NewRouteRecord route;
     route.reg = ParadoxFixture::routeKey(4, 5);
     route.name = QStringLiteral("Neuer Weg");
@@ -275,7 +288,7 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("step");
         QTest::addColumn<bool>("rolledForward");
-        for (const char *operation : {"append", "insert"}) {
+        for (const char *operation : {"append", "insert", "put-back", "delete"}) {
             QTest::addRow("%s, journal half written", operation) << operation << "journal-half-written" << false;
             QTest::addRow("%s, journal synced", operation) << operation << "journal-synced" << false;
             QTest::addRow("%s, first file changed", operation) << operation << "file-changed:1" << false;
@@ -284,6 +297,7 @@ private slots:
             QTest::addRow("%s, journal removed", operation) << operation << "journal-removed" << true;
         }
         QTest::newRow("insert, third file changed") << "insert" << "file-changed:3" << false;
+        QTest::newRow("delete, third file changed") << "delete" << "file-changed:3" << false;
     }
 
     void killedSaveLeavesBeforeOrAfter()
@@ -319,7 +333,7 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<int>("error");
         QTest::addColumn<bool>("lasting");
-        for (const char *operation : {"append", "insert"})
+        for (const char *operation : {"append", "insert", "put-back", "delete"})
             for (const auto &[name, error] : {std::pair{"EIO", EIO}, std::pair{"ENOSPC", ENOSPC}})
                 for (const bool lasting : {false, true})
                     QTest::addRow("%s, %s %s", operation, name, lasting ? "from there on" : "once") << operation << error << lasting;

@@ -112,10 +112,14 @@ private slots:
         QTest::addColumn<int>("level");
         QTest::addColumn<int>("blockKilobytes");
         QTest::addColumn<int>("inserts");
-        QTest::newRow("level 4, 2 KB") << 4 << 2 << 0;
-        QTest::newRow("level 5, 4 KB") << 5 << 4 << 0;
-        QTest::newRow("level 7, 16 KB") << 7 << 16 << 0;
-        QTest::newRow("level 7, 1 KB, after inserts that split blocks") << 7 << 1 << 60;
+        QTest::addColumn<int>("deletedSummits"); // every route of summits 3, 4, ... deleted, comments of the others put back
+        QTest::newRow("level 4, 2 KB") << 4 << 2 << 0 << 0;
+        QTest::newRow("level 5, 4 KB") << 5 << 4 << 0 << 0;
+        QTest::newRow("level 7, 16 KB") << 7 << 16 << 0 << 0;
+        QTest::newRow("level 7, 1 KB, after inserts that split blocks") << 7 << 1 << 60 << 0;
+        QTest::newRow("level 7, 2 KB, after deletes that empty a block") << 7 << 2 << 0 << 3;
+        QTest::newRow("level 5, 4 KB, after deletes") << 5 << 4 << 0 << 2;
+        QTest::newRow("level 7, 2 KB, inserts into blocks freed by deletes") << 7 << 2 << 30 << 4;
     }
 
     void pxlibReadsOurTables()
@@ -123,6 +127,7 @@ private slots:
         QFETCH(int, level);
         QFETCH(int, blockKilobytes);
         QFETCH(int, inserts);
+        QFETCH(int, deletedSummits);
         QTemporaryDir dir;
         TableWriter::Options options;
         options.level = level;
@@ -143,6 +148,13 @@ private slots:
         index.recordsPerBlock = 7; // several X blocks, which the inserts split
         const auto [x, y] = TableWriter::writeSecondaryIndex(dir.path(), QStringLiteral("wege"), index);
         const std::unique_ptr<Logbook> logbook = openParadoxLogbook(dir.path());
+        for (int summit = 3; summit < 3 + deletedSummits; ++summit)
+            for (const RouteRow &route : logbook->routesOfSummit(ParadoxFixture::summitKey(summit)))
+                QCOMPARE(logbook->deleteRoute(route.reg, [](const NewRouteRecord &) { return true; }), ConditionalChange::Done);
+        for (const int summit : deletedSummits > 0 ? QList<int>{1, 8, 10} : QList<int>{})
+            QCOMPARE(logbook->replaceComments(ParadoxFixture::routeKey(summit, 2), [summit](const QString &) {
+                return summit == 1 ? QString(100, u'z') : QStringLiteral("zurück");
+            }), ConditionalChange::Done);
         for (int i = 0; i < inserts; ++i) {
             NewRouteRecord route{ParadoxFixture::routeKey(1 + i % 10, 1 + 2 * (i / 10)), QStringLiteral("Neu %1").arg(i), QString(), QStringLiteral("V"),
                                  std::nullopt, std::nullopt, QString(), QString()};

@@ -302,6 +302,11 @@ private slots:
             for (int j = 0; j < ascending.size(); ++j) {
                 const std::optional<int> compared = order.compare(ascending[i], ascending[j]);
                 QVERIFY2(compared && *compared == (i < j ? -1 : i > j ? 1 : 0), qPrintable(ascending[i] + u' ' + ascending[j]));
+                // The sort keys, which the table writer orders by, agree with the comparison.
+                const std::optional<QByteArray> left = order.sortKey(ascending[i]);
+                const std::optional<QByteArray> right = order.sortKey(ascending[j]);
+                if (left && right)
+                    QVERIFY2((*left < *right) == (i < j) && (*left == *right) == (i == j), qPrintable(ascending[i] + u' ' + ascending[j]));
             }
         if (order.driver() == KeyOrder::Driver::Other) {
             QVERIFY(!order.compare(QStringLiteral("a"), QStringLiteral("A")));
