@@ -4,7 +4,7 @@
 
 QString interruptedSaveNotice(const InterruptedSave &save)
 {
-    const SavedRoute &route = save.route;
+    const RouteBeingSaved &route = save.route;
     QString which;
     if (route.key.isEmpty())
         which = QStringLiteral("Für welchen Weg gespeichert wurde, ist nicht mehr zu lesen. Bitte die Seiten der zuletzt "

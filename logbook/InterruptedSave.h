@@ -3,7 +3,7 @@
 #include <QString>
 
 // The route a save into the logbook is for, as the user knows it.
-struct SavedRoute
+struct RouteBeingSaved
 {
     QString key;
     QString summit;
@@ -16,7 +16,7 @@ struct SavedRoute
 // does not name it.
 struct InterruptedSave
 {
-    SavedRoute route;
+    RouteBeingSaved route;
     QString setAsideFile;
     bool recordUnusable = false; // else: the tables were changed since
 };

@@ -277,7 +277,7 @@ private:
 
     // The route a save is for, with its summit's name, for the journal. A summit not found
     // is named by its key.
-    SavedRoute savedRoute(const QString &reg, const QString &summitKey, const QString &name) const
+    RouteBeingSaved savedRoute(const QString &reg, const QString &summitKey, const QString &name) const
     {
         QString summit = summitKey;
         try {

@@ -57,7 +57,7 @@ struct Reading
     State state = State::Incomplete;
     QList<FileEntry> entries;
     QString damage;
-    SavedRoute route;
+    RouteBeingSaved route;
 };
 
 std::function<void(const char *)> &stepHook()
@@ -441,7 +441,7 @@ QString journalPath(const QString &folder)
     return QDir(folder).filePath(QStringLiteral("zackenwelt-import.journal"));
 }
 
-QByteArray sealed(const QByteArray &entries, const SavedRoute &route)
+QByteArray sealed(const QByteArray &entries, const RouteBeingSaved &route)
 {
     QByteArray journal = Magic;
     QDataStream out(&journal, QIODevice::Append);
@@ -452,7 +452,7 @@ QByteArray sealed(const QByteArray &entries, const SavedRoute &route)
     return journal + hash + Trailer;
 }
 
-void apply(const QString &folder, const QList<PatchedFile> &changes, const SavedRoute &route)
+void apply(const QString &folder, const QList<PatchedFile> &changes, const RouteBeingSaved &route)
 {
     const QList<FileEntry> entries = entriesOf(changes);
     if (entries.isEmpty())

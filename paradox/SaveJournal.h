@@ -57,7 +57,7 @@ QString journalPath(const QString &folder);
 // the message says whether the tables are as before, or whether the undo failed too and is
 // left to the next opening.
 // `route` is kept in the journal: a journal set aside later names it.
-void apply(const QString &folder, const QList<PatchedFile> &changes, const SavedRoute &route = {});
+void apply(const QString &folder, const QList<PatchedFile> &changes, const RouteBeingSaved &route = {});
 
 // Rolls back an interrupted save in `folder`; true when there was one. A journal that is not
 // complete is removed. The caller holds the table locks. Throws SetAside when the journal cannot
@@ -69,7 +69,7 @@ bool holdsJournal(const QString &folder);
 
 // A complete journal around `entries` (the serialised ranges of the files): magic, route,
 // entries, check sum, end mark. For the fuzz target, which builds journals from arbitrary entries.
-QByteArray sealed(const QByteArray &entries, const SavedRoute &route = {});
+QByteArray sealed(const QByteArray &entries, const RouteBeingSaved &route = {});
 
 // Called at each step of apply(): lets the kill test end the process at a chosen point. Only
 // test helpers set it.

@@ -69,7 +69,7 @@ inline QByteArray readAll(const QString &path)
 
 // The journal of an interrupted save for `route` whose bytes wege.DB no longer holds, neither
 // those from before it nor its own: as another program's change after the interruption leaves it.
-inline bool writeJournalOverChangedTables(const QString &folder, const SavedRoute &route)
+inline bool writeJournalOverChangedTables(const QString &folder, const RouteBeingSaved &route)
 {
     QByteArray entries;
     QDataStream out(&entries, QIODevice::WriteOnly);
