@@ -1,6 +1,7 @@
 #include "import/ImportWorkflow.h"
 
 #include "import/CommentsToAppend.h"
+#include "import/CountText.h"
 #include "import/FailureGuard.h"
 #include "import/GermanNameOrder.h"
 #include "import/ImportLog.h"
@@ -299,9 +300,10 @@ void ImportWorkflow::saveKnownRoute()
     }
     m_displays.showMessage(MessageKind::Information,
                            QStringLiteral("Das Steigheft wurde inzwischen geändert (letzte Steigheft Eintragung von %1);"
-                                          "\rgespeichert wurden nur die %2 Einträge, die neuer sind.")
-                               .arg(now.newestStored)
-                               .arg(now.newCount));
+                                          "\rgespeichert %2.")
+                               .arg(now.newestStored,
+                                    countText(now.newCount, QStringLiteral("wurde nur der eine Eintrag, der neuer ist"),
+                                              QStringLiteral("wurden nur die %n Einträge, die neuer sind"))));
 }
 
 void ImportWorkflow::saveNewRoute(GradeInput &grades)

@@ -188,7 +188,7 @@ void TestEndToEnd::storesTheNewCommentsOfAKnownRoute()
 
     takeOver();
     QCOMPARE(m_messages->texts(),
-             QStringList{shown("Letzte Steigheft Eintragung von 03.05.2021 18:22\r1 neue Eintragungen gefunden")});
+             QStringList{shown("Letzte Steigheft Eintragung von 03.05.2021 18:22\r1 neue Eintragung gefunden")});
     QCOMPARE(control<QPlainTextEdit>("Memo3")->toPlainText(),
              QStringLiteral("12.06.2022 09:05 Anna Weiß\nMit Emoji ? und Zeichen ? außerhalb der Codepage.\n"));
     auto *save = control<QToolButton>("SpeedButton2");
@@ -217,7 +217,7 @@ void TestEndToEnd::storesAPageThatMatchesNoRouteAsANewRoute()
     // No stored route is called "Nordwand": the summit's routes are offered and "Neuer Weg" is
     // ticked, which compares once more.
     takeOver();
-    const QString newRoute = shown(QStringLiteral("Neuer Weg.\r1 Eintragungen gefunden"));
+    const QString newRoute = shown(QStringLiteral("Neuer Weg.\r1 Eintragung gefunden"));
     QCOMPARE(m_messages->texts(), (QStringList{newRoute, newRoute}));
     QCOMPARE(control<QLabel>("LabelGipfel")->text(), QStringLiteral("Kleiner Wehlturm Großer Wehlturm"));
     auto *newRouteBox = control<QCheckBox>("CheckBox1");
@@ -229,7 +229,7 @@ void TestEndToEnd::storesAPageThatMatchesNoRouteAsANewRoute()
     QCOMPARE(m_window->workflow().routeKey(), WehlturmKey + "004");
     QVERIFY(!newRouteBox->isChecked());
     QCOMPARE(m_messages->texts(),
-             QStringList{shown("Letzte Steigheft Eintragung von 01.01.2019 10:00\r1 neue Eintragungen gefunden")});
+             QStringList{shown("Letzte Steigheft Eintragung von 01.01.2019 10:00\r1 neue Eintragung gefunden")});
 
     m_messages->messages.clear();
     QTest::mouseClick(newRouteBox, Qt::LeftButton);

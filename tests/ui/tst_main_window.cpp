@@ -673,7 +673,7 @@ void TestMainWindow::runStaysOnTheLogbookTheAliasNamedAtStart()
 
     QCOMPARE(m_program->workflow().routeKey(), TalwegKey);
     QCOMPARE(m_messages->texts(),
-             QStringList{shown("Letzte Steigheft Eintragung von 03.05.2021 18:22\r1 neue Eintragungen gefunden")});
+             QStringList{shown("Letzte Steigheft Eintragung von 03.05.2021 18:22\r1 neue Eintragung gefunden")});
     QTest::mouseClick(control("SpeedButton2"), Qt::LeftButton);
 
     QCOMPARE(m_logbook->tipp(TalwegKey),
