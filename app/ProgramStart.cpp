@@ -116,7 +116,11 @@ int runProgram()
         // Most likely the first start, from the menu: the logbook is set up here, or the run ends.
         std::optional<OpenedLogbook> opened = setUpAtFirstStart(LogbookAlias);
         if (!opened) {
-            reportApplicationError(aliasMissing);
+            // Declined on purpose, not a crash: the box says so and how to go on.
+            MessageBoxes::show(nullptr, QApplication::applicationName(), QMessageBox::Information,
+                               QStringLiteral("Zackenwelt Import wird beendet, weil noch kein Logbuch eingerichtet ist.\n"
+                                              "\n"
+                                              "Beim nächsten Start bietet das Programm die Einrichtung wieder an."));
             return 1;
         }
         logbook = std::move(opened->logbook);
