@@ -43,6 +43,22 @@ QString firstStartHint(const QString &alias, const QString &configFilePath, cons
         .arg(alias, configFilePath, quotedAlias, demoFolder, demoFile);
 }
 
+QString firstStartHintHtml(const QString &alias, const QString &configFilePath, const QString &demoLogbookPath)
+{
+    // A plain-text box breaks a long line after any '/', which cuts a command in two.
+    QString html;
+    for (const QString &line : firstStartHint(alias, configFilePath, demoLogbookPath).split(u'\n')) {
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith(QLatin1String("    ")))
+            html += QStringLiteral("<p style=\"white-space:pre; margin:0 0 0 2em\">") + line.mid(4).toHtmlEscaped()
+                  + QStringLiteral("</p>");
+        else
+            html += QStringLiteral("<p>") + line.toHtmlEscaped() + QStringLiteral("</p>");
+    }
+    return html;
+}
+
 QString demoLogbookPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)

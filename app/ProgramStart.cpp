@@ -83,7 +83,7 @@ void Program::switchLogbook()
     const auto shown = [](const QWidget *widget) { return widget && widget->isVisible(); };
     if (shown(m_batchTakeOver->progress()) || shown(m_batchTakeOver->review()))
         throw Failure(QStringLiteral("Bitte erst die Übernahme aller Wege beenden und ihre Übersicht schließen, dann das Logbuch wechseln"));
-    std::optional<OpenedLogbook> opened = setUpLogbook(LogbookAlias, m_window.get());
+    std::optional<OpenedLogbook> opened = setUpLogbook(LogbookAlias, m_window.get(), m_logbook->location());
     if (opened)
         replaceLogbook(std::move(*opened));
 }

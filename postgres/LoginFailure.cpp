@@ -15,13 +15,6 @@ bool mentionsAny(const QString &text, std::initializer_list<const char16_t *> wo
 
 } // namespace
 
-LoginFailed::LoginFailed(const QString &summary, const QString &serverText)
-    : EngineError(serverText.isEmpty() ? summary : summary + QStringLiteral("\nAntwort des Servers: ") + serverText)
-    , m_summary(summary)
-    , m_serverText(serverText)
-{
-}
-
 LoginProblem loginProblem(const QString &text)
 {
     // Checked in this order: a refused unencrypted connection also names pg_hba.conf, and a
@@ -46,36 +39,37 @@ LoginProblem loginProblem(const QString &text)
 LoginFailed loginFailure(const QString &location, const QString &user, const QString &serverText)
 {
     const QString refused = QStringLiteral("Anmeldung an der Logbuch-%1 abgelehnt: ").arg(location);
-    switch (loginProblem(serverText)) {
+    const LoginProblem problem = loginProblem(serverText);
+    switch (problem) {
     case LoginProblem::WrongPassword:
-        return LoginFailed(refused + QStringLiteral("Das Passwort passt nicht zum Benutzer %1. "
+        return LoginFailed(problem, refused + QStringLiteral("Das Passwort passt nicht zum Benutzer %1. "
                                                     "Bitte Benutzer und Passwort prüfen.").arg(user),
                            serverText);
     case LoginProblem::NoPassword:
-        return LoginFailed(refused + QStringLiteral("Der Server verlangt ein Passwort, es ist aber keines bekannt. "
+        return LoginFailed(problem, refused + QStringLiteral("Der Server verlangt ein Passwort, es ist aber keines bekannt. "
                                                     "Bitte das Passwort angeben."),
                            serverText);
     case LoginProblem::UnknownUser:
-        return LoginFailed(refused + QStringLiteral("Den Benutzer %1 gibt es auf dem Server nicht. "
+        return LoginFailed(problem, refused + QStringLiteral("Den Benutzer %1 gibt es auf dem Server nicht. "
                                                     "Bitte den Benutzer prüfen.").arg(user),
                            serverText);
     case LoginProblem::UnknownDatabase:
-        return LoginFailed(QStringLiteral("Die Logbuch-%1 existiert nicht: Der Server antwortet, kennt die Datenbank "
+        return LoginFailed(problem, QStringLiteral("Die Logbuch-%1 existiert nicht: Der Server antwortet, kennt die Datenbank "
                                           "aber nicht. Bitte den Namen der Datenbank prüfen.").arg(location),
                            serverText);
     case LoginProblem::TlsRequired:
-        return LoginFailed(refused + QStringLiteral("Der Server und das Programm einigen sich nicht auf eine "
+        return LoginFailed(problem, refused + QStringLiteral("Der Server und das Programm einigen sich nicht auf eine "
                                                     "verschlüsselte Verbindung (TLS). Bitte die Verwaltung des "
                                                     "Servers fragen."),
                            serverText);
     case LoginProblem::HostNotAllowed:
-        return LoginFailed(refused + QStringLiteral("Der Server lässt diesen Rechner, diesen Benutzer oder diese "
+        return LoginFailed(problem, refused + QStringLiteral("Der Server lässt diesen Rechner, diesen Benutzer oder diese "
                                                     "Datenbank nicht zu. Bitte die Verwaltung des Servers fragen."),
                            serverText);
     case LoginProblem::NotReachable:
         break;
     }
-    return LoginFailed(QStringLiteral("Der Logbuch-Server für die %1 ist nicht erreichbar: Er läuft nicht, oder "
+    return LoginFailed(problem, QStringLiteral("Der Logbuch-Server für die %1 ist nicht erreichbar: Er läuft nicht, oder "
                                       "Name oder Port des Servers sind falsch. Bitte Server und Port prüfen.")
                            .arg(location),
                        serverText);

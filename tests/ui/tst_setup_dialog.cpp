@@ -221,8 +221,10 @@ void TestSetupDialog::answerFirstBox(const QString &button)
             return;
         m_firstBoxText = box.text();
         for (QAbstractButton *each : box.buttons()) {
-            m_firstBoxButtons << each->text();
-            if (each->text() == button)
+            // Compared without the mnemonic's marker.
+            const QString text = QString(each->text()).remove(u'&');
+            m_firstBoxButtons << text;
+            if (text == button)
                 each->click();
         }
     });
