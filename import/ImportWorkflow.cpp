@@ -86,14 +86,16 @@ void ImportWorkflow::readRoutePage()
 void ImportWorkflow::matchSummitAndRoute(const QString &summitName, const QString &routeName)
 {
     const SummitSearch summit = FindSummit(m_logbook, summitName);
-    if (summit.swapped)
-        m_displays.summit().setText(summit.name);
     if (!summit.found) {
+        // Unknown under either order, the summit keeps the page's spelling, as the batch's review
+        // shows it: the swapped form was only a guess at the logbook's.
         m_displays.showMessage(MessageKind::Error,
-                               QStringLiteral("Gipfel ") + summit.name + QStringLiteral(" nicht gefunden,"));
+                               QStringLiteral("Gipfel ") + summitName + QStringLiteral(" nicht gefunden,"));
         m_match.summitMissing = true;
         return;
     }
+    if (summit.swapped)
+        m_displays.summit().setText(summit.name);
     m_match.summitKey = summit.summitKey;
 
     const RouteSearch route = FindRoute(m_logbook, m_match.summitKey, routeName);
