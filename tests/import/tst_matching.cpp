@@ -223,7 +223,7 @@ private slots:
     {
         fx->setPage("Westriss [VIIb]", "Falkenturm, Rathener Gebiet", {"01.02.2010 12:00 Anna", "Schön"});
         fx->workflow->takeOver();
-        const QString message = "Neuer Weg.\r1 Eintragungen gefunden";
+        const QString message = "Neuer Weg.\r1 Eintragung gefunden";
         QCOMPARE(fx->displays.messageTexts(), (QStringList{message, message}));
 
         fx->displays.messages.clear();

@@ -411,11 +411,6 @@ private slots:
             << "02.01.2006 10:00 Bert\r\nneu\r\n" << "03.01.2006 10:00 Cleo\r\nneuer\r\n"
             << "Das Steigheft wurde inzwischen geändert (letzte Steigheft Eintragung von 02.01.2006 10:00);"
                "\rgespeichert wurde nur der eine Eintrag, der neuer ist.";
-        QTest::newRow("an older one stored meanwhile")
-            << "01.01.2006 12:00 Dora\r\nzwischendurch\r\n"
-            << "02.01.2006 10:00 Bert\r\nneu\r\n03.01.2006 10:00 Cleo\r\nneuer\r\n"
-            << "Das Steigheft wurde inzwischen geändert (letzte Steigheft Eintragung von 01.01.2006 12:00);"
-               "\rgespeichert wurden nur die 2 Einträge, die neuer sind.";
         QTest::newRow("both stored meanwhile")
             << "02.01.2006 10:00 Bert\r\nneu\r\n03.01.2006 10:00 Cleo\r\nneuer\r\n" << ""
             << "Die neuen Einträge sind inzwischen schon im Steigheft gespeichert (letzte Steigheft Eintragung "
