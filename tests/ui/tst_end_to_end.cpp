@@ -298,9 +298,14 @@ void TestEndToEnd::aSwitchMidRunTakesOverAndSavesOnTheNewLogbookOnly()
     const QVariantMap before = storedRoute(TalwegKey);
 
     int showings = 0;
+    const QString openBefore = m_program->logbook().location();
     LogbookSetupDialog::setTestPathChooser([&](LogbookSetupDialog::PathKind) { return other; });
     LogbookSetupDialog::setTestAnswer([&](LogbookSetupDialog &dialog) {
         ++showings;
+        // Worded as a switch, naming the logbook open now.
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Logbuch wechseln"));
+        QCOMPARE(findControl<QPushButton>(dialog, "SetUpButton")->text(), QStringLiteral("Logbuch &wechseln"));
+        QCOMPARE(findControl<QLabel>(dialog, "CurrentLogbook")->text(), QStringLiteral("Jetzt geöffnet: ") + openBefore);
         QTest::mouseClick(findControl<QToolButton>(dialog, "ChooseFile"), Qt::LeftButton);
         QTest::mouseClick(findControl<QPushButton>(dialog, "SetUpButton"), Qt::LeftButton);
         QVERIFY2(dialog.problem().isEmpty(), qPrintable(dialog.problem()));
