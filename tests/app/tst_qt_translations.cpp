@@ -39,7 +39,7 @@ void TestQtTranslations::missingTranslationsLeaveQtsTexts()
     damaged.close();
     QVERIFY(installGermanQtTranslations(*qApp, empty.path()).isEmpty());
     QDialogButtonBox buttons(QDialogButtonBox::Cancel);
-    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("&Cancel"));
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text().remove(u'&'), QStringLiteral("Cancel"));
 }
 
 void TestQtTranslations::installShipped()
@@ -55,10 +55,10 @@ void TestQtTranslations::qtTextsReadGerman_data()
 {
     QTest::addColumn<QDialogButtonBox::StandardButton>("button");
     QTest::addColumn<QString>("text");
-    QTest::newRow("cancel") << QDialogButtonBox::Cancel << QStringLiteral("&Abbrechen");
-    QTest::newRow("open") << QDialogButtonBox::Open << QStringLiteral("&Öffnen");
-    QTest::newRow("yes") << QDialogButtonBox::Yes << QStringLiteral("&Ja");
-    QTest::newRow("no") << QDialogButtonBox::No << QStringLiteral("&Nein");
+    QTest::newRow("cancel") << QDialogButtonBox::Cancel << QStringLiteral("Abbrechen");
+    QTest::newRow("open") << QDialogButtonBox::Open << QStringLiteral("Öffnen");
+    QTest::newRow("yes") << QDialogButtonBox::Yes << QStringLiteral("Ja");
+    QTest::newRow("no") << QDialogButtonBox::No << QStringLiteral("Nein");
 }
 
 void TestQtTranslations::qtTextsReadGerman()
@@ -67,7 +67,8 @@ void TestQtTranslations::qtTextsReadGerman()
     QFETCH(QDialogButtonBox::StandardButton, button);
     QFETCH(QString, text);
     QDialogButtonBox buttons(button);
-    QCOMPARE(buttons.button(button)->text(), text);
+    // Whether a mnemonic is marked depends on the desktop's theme.
+    QCOMPARE(buttons.button(button)->text().remove(u'&'), text);
 }
 
 void TestQtTranslations::fileDialogReadsGerman()
