@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,10 +50,10 @@ QList<QWidget *> shownControls(QWidget &top)
 {
     QList<QWidget *> controls;
     for (QWidget *widget : top.findChildren<QWidget *>()) {
-        if (!widget->isVisibleTo(&top) || widget->objectName().startsWith(QLatin1String("qt_")))
+        if (!widget->isVisibleTo(&top))
             continue;
         QWidget *parent = widget->parentWidget();
-        if (qobject_cast<QComboBox *>(parent) || qobject_cast<QAbstractScrollArea *>(parent)
+        if (qobject_cast<QComboBox *>(parent) || qobject_cast<QAbstractScrollArea *>(parent) || qobject_cast<QAbstractSpinBox *>(parent)
             || qobject_cast<QWebEngineView *>(parent) || (parent && qobject_cast<QAbstractScrollArea *>(parent->parentWidget())))
             continue;
         if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLabel *>(widget) || qobject_cast<QLineEdit *>(widget)
