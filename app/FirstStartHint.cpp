@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QStandardPaths>
 
 namespace {
@@ -45,16 +46,22 @@ QString firstStartHint(const QString &alias, const QString &configFilePath, cons
 
 QString firstStartHintHtml(const QString &alias, const QString &configFilePath, const QString &demoLogbookPath)
 {
-    // A plain-text box breaks a long line after any '/', which cuts a command in two.
+    // A box breaks a long line after any '/', which would cut a path in two. Each word of a
+    // command, and each path in the text, is kept whole; a command too long for the box breaks
+    // between its words only (softly: it still copies as one line).
+    const auto whole = [](const QString &word) {
+        return QStringLiteral("<span style=\"white-space:nowrap\">") + word.toHtmlEscaped() + QStringLiteral("</span>");
+    };
     QString html;
     for (const QString &line : firstStartHint(alias, configFilePath, demoLogbookPath).split(u'\n')) {
         if (line.isEmpty())
             continue;
-        if (line.startsWith(QLatin1String("    ")))
-            html += QStringLiteral("<p style=\"white-space:pre; margin:0 0 0 2em\">") + line.mid(4).toHtmlEscaped()
-                  + QStringLiteral("</p>");
-        else
-            html += QStringLiteral("<p>") + line.toHtmlEscaped() + QStringLiteral("</p>");
+        const bool command = line.startsWith(QLatin1String("    "));
+        QStringList words;
+        for (const QString &word : line.split(u' ', Qt::SkipEmptyParts))
+            words << (command || word.contains(u'/') ? whole(word) : word.toHtmlEscaped());
+        html += (command ? QStringLiteral("<p style=\"margin:0 0 0 2em\">") : QStringLiteral("<p>")) + words.join(u' ')
+              + QStringLiteral("</p>");
     }
     return html;
 }

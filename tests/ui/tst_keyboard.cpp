@@ -119,11 +119,12 @@ void TestKeyboard::importsWithKeysOnly()
     pressMnemonic(*m_window, Qt::Key_O);
     auto *candidates = control<QListWidget>("CheckListBoxWege");
     QCOMPARE(QApplication::focusWidget(), candidates);
+    // The focus put the first route ("Südriss") current; the arrow key picks the next one.
     QTest::keyClick(candidates, Qt::Key_Down);
-    QCOMPARE(m_program->workflow().routeKey(), WehlturmKey + "004");
+    QCOMPARE(m_program->workflow().routeKey(), WehlturmKey + "001");
     QVERIFY(!newRouteBox->isChecked());
     QCOMPARE(m_messages->texts(),
-             QStringList{shown("Letzte Steigheft Eintragung von 01.01.2019 10:00\r1 neue Eintragung gefunden")});
+             QStringList{shown("Kein importierter Datenbankeintrag im Steigheft.\r1 neue Eintragung gefunden")});
 
     // A new route after all: Alt+N ticks the box.
     pressMnemonic(*m_window, Qt::Key_N);

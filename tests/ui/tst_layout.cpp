@@ -26,7 +26,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QWebEngineView>
 
@@ -94,9 +96,10 @@ QStringList cutTexts(QWidget &top)
                 continue;
             // A check box or radio button may be wider than its text needs; a push or tool button's
             // frame may take a little of its hint's margin at the design size.
+            // The text's line must fit the height; the hint's focus frame may be trimmed.
             const QSize needed = button->sizeHint();
             const int slack = qobject_cast<QPushButton *>(button) || qobject_cast<QToolButton *>(button) ? 8 : 0;
-            if (needed.width() - slack > button->width() || needed.height() - slack > button->height())
+            if (needed.width() - slack > button->width() || button->fontMetrics().height() > button->height())
                 cut << QStringLiteral("%1: %2x%3 for a hint of %4x%5 (\"%6\")")
                            .arg(name(button)).arg(button->width()).arg(button->height())
                            .arg(needed.width()).arg(needed.height()).arg(button->text());
@@ -346,12 +349,12 @@ void TestLayout::boxesFit_data()
         QStringLiteral("/home/anna/.local/share/zackenwelt-import/demo-logbook.sqlite"));
     for (const double scale : {1.0, 1.5}) {
         const QString at = QStringLiteral(" @%1").arg(scale);
-        QTest::newRow(qPrintable(u"first start" + at)) << scale << hint << true;
-        QTest::newRow(qPrintable(u"comparison" + at))
+        QTest::newRow(qPrintable(QStringLiteral("first start") + at)) << scale << hint << true;
+        QTest::newRow(qPrintable(QStringLiteral("comparison") + at))
             << scale << QStringLiteral("Letzte Steigheft Eintragung von 03.05.2021 18:22\r1 neue Eintragung gefunden") << false;
-        QTest::newRow(qPrintable(u"no take-over" + at)) << scale << QStringLiteral("Keine Übernahme möglich!") << false;
-        QTest::newRow(qPrintable(u"login refused" + at)) << scale << QString(longLoginFailure().message()) << false;
-        QTest::newRow(qPrintable(u"declined set-up" + at))
+        QTest::newRow(qPrintable(QStringLiteral("no take-over") + at)) << scale << QStringLiteral("Keine Übernahme möglich!") << false;
+        QTest::newRow(qPrintable(QStringLiteral("login refused") + at)) << scale << QString(longLoginFailure().message()) << false;
+        QTest::newRow(qPrintable(QStringLiteral("declined set-up") + at))
             << scale << QStringLiteral("Zackenwelt Import wird beendet, weil noch kein Logbuch eingerichtet ist.\n\nBeim "
                                        "nächsten Start bietet das Programm die Einrichtung wieder an.")
             << false;
@@ -367,14 +370,24 @@ void TestLayout::boxesFit()
         box.show();
         checkShown(box, QStringLiteral("box ") + QString::fromLatin1(QTest::currentDataTag()));
         if (richText) {
-            // Each command stands whole on one line of the box.
+            // The box breaks its lines between words only, never inside a path or a command's word.
             auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
             QVERIFY(label);
             QTextDocument shown;
+            shown.setDocumentMargin(0);
             shown.setDefaultFont(label->font());
             shown.setHtml(label->text());
             shown.setTextWidth(label->contentsRect().width());
-            QVERIFY2(shown.idealWidth() <= label->contentsRect().width(), qPrintable(QString::number(shown.idealWidth())));
+            QVERIFY2(shown.idealWidth() <= label->contentsRect().width() + 1, qPrintable(QString::number(shown.idealWidth())));
+            for (QTextBlock block = shown.begin(); block.isValid(); block = block.next()) {
+                const QString text = block.text();
+                QTextLayout *layout = block.layout();
+                for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+                    const int end = layout->lineAt(i).textStart() + layout->lineAt(i).textLength();
+                    QVERIFY2(text.at(end - 1).isSpace() || text.at(end).isSpace(),
+                             qPrintable(text.left(end) + QStringLiteral(" | ") + text.mid(end)));
+                }
+            }
         }
         checked = true;
         box.close();

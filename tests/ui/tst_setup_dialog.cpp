@@ -215,11 +215,11 @@ void TestSetupDialog::answerFirstBox(const QString &button)
 {
     MessageBoxes::setTestHook([this, button](QMessageBox &box) {
         m_captions << box.windowTitle();
-        m_lastBoxText = box.text();
+        m_lastBoxText = boxText(box);
         m_lastBoxIcon = box.icon();
         if (m_captions.size() != 1)
             return;
-        m_firstBoxText = box.text();
+        m_firstBoxText = boxText(box);
         for (QAbstractButton *each : box.buttons()) {
             // Compared without the mnemonic's marker.
             const QString text = QString(each->text()).remove(u'&');
@@ -374,7 +374,7 @@ void TestSetupDialog::cancelEndsTheRunAsWithoutTheDialog()
     // Declined on purpose: no error box, and the user learns that the next start asks again.
     QCOMPARE(m_captions, (QStringList{"Zackenwelt Import", "Zackenwelt Import"}));
     QCOMPARE(m_lastBoxIcon, QMessageBox::Information);
-    QVERIFY2(m_lastBoxText.contains(QLatin1String("Beim nächsten Start bietet das Programm die Einrichtung wieder an.")),
+    QVERIFY2(m_lastBoxText.contains(QStringLiteral("Beim nächsten Start bietet das Programm die Einrichtung wieder an.")),
              qPrintable(m_lastBoxText));
     QVERIFY(!QFileInfo::exists(configPath()));
 }
