@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStringList>
 #include <QStandardPaths>
 
 namespace {
@@ -46,21 +45,22 @@ QString firstStartHint(const QString &alias, const QString &configFilePath, cons
 
 QString firstStartHintHtml(const QString &alias, const QString &configFilePath, const QString &demoLogbookPath)
 {
-    // A box breaks a long line after any '/', which would cut a path in two. Each word of a
-    // command, and each path in the text, is kept whole; a command too long for the box breaks
-    // between its words only (softly: it still copies as one line).
-    const auto whole = [](const QString &word) {
-        return QStringLiteral("<span style=\"white-space:nowrap\">") + word.toHtmlEscaped() + QStringLiteral("</span>");
-    };
+    // A box breaks a long line after any '/', which would cut a command in the middle of a path.
+    // Commands are set as preformatted lines, never broken by the box; a long one has its path
+    // on a line of its own, after the shell's line continuation, so it still copies as one command.
     QString html;
     for (const QString &line : firstStartHint(alias, configFilePath, demoLogbookPath).split(u'\n')) {
         if (line.isEmpty())
             continue;
-        const bool command = line.startsWith(QLatin1String("    "));
-        QStringList words;
-        for (const QString &word : line.split(u' ', Qt::SkipEmptyParts))
-            words << (command || word.contains(u'/') ? whole(word) : word.toHtmlEscaped());
-        html += (command ? QStringLiteral("<p style=\"margin:0 0 0 2em\">") : QStringLiteral("<p>")) + words.join(u' ')
+        if (!line.startsWith(QLatin1String("    "))) {
+            html += QStringLiteral("<p>") + line.toHtmlEscaped() + QStringLiteral("</p>");
+            continue;
+        }
+        QString command = line.mid(4);
+        const qsizetype lastSpace = command.lastIndexOf(u' ');
+        if (command.size() > 48 && lastSpace > 0 && command.mid(lastSpace + 1).contains(u'/'))
+            command = command.left(lastSpace) + QStringLiteral(" \\\n    ") + command.mid(lastSpace + 1);
+        html += QStringLiteral("<p style=\"white-space:pre; margin:0 0 0 2em\">") + command.toHtmlEscaped()
               + QStringLiteral("</p>");
     }
     return html;

@@ -84,6 +84,7 @@ void LogbookSetupDialog::buildLayout(const Setting &setting)
         current->setWordWrap(true);
         current->setTextInteractionFlags(Qt::TextSelectableByMouse);
         layout->addWidget(current);
+        layout->addSpacing(current->fontMetrics().height() / 2);
     }
     auto *intro = new QLabel(switching ? QStringLiteral("Mit welchem Logbuch soll Zackenwelt Import ab jetzt arbeiten?")
                                        : QStringLiteral("Mit welchem Logbuch soll Zackenwelt Import arbeiten?"),
@@ -181,7 +182,8 @@ void LogbookSetupDialog::buildLayout(const Setting &setting)
     layout->addWidget(buttons);
 
     m_existing->setChecked(true);
-    setMinimumWidth(600);
+    // Wide enough for the path field beside its two buttons at a large font too.
+    setMinimumWidth(std::max(600, fontMetrics().averageCharWidth() * 80));
 
     for (QRadioButton *way : {m_existing, m_server, m_demo})
         connect(way, &QRadioButton::toggled, this, &LogbookSetupDialog::updateEnabled);

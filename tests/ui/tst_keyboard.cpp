@@ -127,8 +127,9 @@ void TestKeyboard::importsWithKeysOnly()
              QStringList{shown("Kein importierter Datenbankeintrag im Steigheft.\r1 neue Eintragung gefunden")});
 
     // A new route after all: Alt+N ticks the box.
+    // A button's mnemonic clicks it animated: the click comes a moment later.
     pressMnemonic(*m_window, Qt::Key_N);
-    QVERIFY(newRouteBox->isChecked());
+    QTRY_VERIFY(newRouteBox->isChecked());
     QVERIFY(m_program->workflow().routeKey().isEmpty());
 
     // Save: Alt+S on the focus-less button; the grade dialog is answered by keys too.
@@ -147,7 +148,7 @@ void TestKeyboard::importsWithKeysOnly()
     });
     m_messages->messages.clear();
     pressMnemonic(*m_window, Qt::Key_S);
-    QCOMPARE(showings, 1);
+    QTRY_COMPARE(showings, 1);
     QVERIFY(m_messages->messages.isEmpty());
     const QVariantMap row = m_logbook->route(WehlturmKey + "005");
     QCOMPARE(row.value("Weg").toString(), QStringLiteral("Nordwand"));

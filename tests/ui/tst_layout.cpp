@@ -370,7 +370,7 @@ void TestLayout::boxesFit()
         box.show();
         checkShown(box, QStringLiteral("box ") + QString::fromLatin1(QTest::currentDataTag()));
         if (richText) {
-            // The box breaks its lines between words only, never inside a path or a command's word.
+            // The box never breaks a command: each stands on its own lines, and the box is wide enough.
             auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
             QVERIFY(label);
             QTextDocument shown;
@@ -378,16 +378,16 @@ void TestLayout::boxesFit()
             shown.setDefaultFont(label->font());
             shown.setHtml(label->text());
             shown.setTextWidth(label->contentsRect().width());
-            QVERIFY2(shown.idealWidth() <= label->contentsRect().width() + 1, qPrintable(QString::number(shown.idealWidth())));
+            QVERIFY2(shown.idealWidth() <= label->contentsRect().width() + 1,
+                     qPrintable(QStringLiteral("%1 > %2").arg(shown.idealWidth()).arg(label->contentsRect().width())));
+            int commands = 0;
             for (QTextBlock block = shown.begin(); block.isValid(); block = block.next()) {
-                const QString text = block.text();
-                QTextLayout *layout = block.layout();
-                for (int i = 0; i + 1 < layout->lineCount(); ++i) {
-                    const int end = layout->lineAt(i).textStart() + layout->lineAt(i).textLength();
-                    QVERIFY2(text.at(end - 1).isSpace() || text.at(end).isSpace(),
-                             qPrintable(text.left(end) + QStringLiteral(" | ") + text.mid(end)));
-                }
+                if (!block.text().startsWith(QLatin1String("zackenwelt-logbook")) && !block.text().startsWith(QLatin1String("mkdir")))
+                    continue;
+                ++commands;
+                QCOMPARE(block.layout()->lineCount(), int(block.text().count(QChar::LineSeparator)) + 1);
             }
+            QCOMPARE(commands, 4);
         }
         checked = true;
         box.close();
