@@ -166,6 +166,9 @@ private:
 void TestLayout::initTestCase()
 {
     m_defaultFont = QApplication::font();
+    // The second run (tests/ui/data/offscreen-hidpi.json) draws at twice the pixel ratio.
+    if (qEnvironmentVariableIsSet("ZW_EXPECT_PIXEL_RATIO"))
+        QCOMPARE(qApp->devicePixelRatio(), qEnvironmentVariable("ZW_EXPECT_PIXEL_RATIO").toDouble());
     // Set ZW_LAYOUT_PICTURES to a folder to look at every state checked here.
     if (qEnvironmentVariableIsSet("ZW_LAYOUT_PICTURES"))
         QDir().mkpath(qEnvironmentVariable("ZW_LAYOUT_PICTURES"));
