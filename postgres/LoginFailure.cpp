@@ -40,37 +40,35 @@ LoginFailed loginFailure(const QString &location, const QString &user, const QSt
 {
     const QString refused = QStringLiteral("Anmeldung an der Logbuch-%1 abgelehnt: ").arg(location);
     const LoginProblem problem = loginProblem(serverText);
+    QString summary;
     switch (problem) {
     case LoginProblem::WrongPassword:
-        return LoginFailed(problem, refused + QStringLiteral("Das Passwort passt nicht zum Benutzer %1. "
-                                                    "Bitte Benutzer und Passwort prüfen.").arg(user),
-                           serverText);
+        summary = refused + QStringLiteral("Das Passwort passt nicht zum Benutzer %1. Bitte Benutzer und Passwort prüfen.").arg(user);
+        break;
     case LoginProblem::NoPassword:
-        return LoginFailed(problem, refused + QStringLiteral("Der Server verlangt ein Passwort, es ist aber keines bekannt. "
-                                                    "Bitte das Passwort angeben."),
-                           serverText);
+        summary = refused + QStringLiteral("Der Server verlangt ein Passwort, es ist aber keines bekannt. Bitte das Passwort angeben.");
+        break;
     case LoginProblem::UnknownUser:
-        return LoginFailed(problem, refused + QStringLiteral("Den Benutzer %1 gibt es auf dem Server nicht. "
-                                                    "Bitte den Benutzer prüfen.").arg(user),
-                           serverText);
+        summary = refused + QStringLiteral("Den Benutzer %1 gibt es auf dem Server nicht. Bitte den Benutzer prüfen.").arg(user);
+        break;
     case LoginProblem::UnknownDatabase:
-        return LoginFailed(problem, QStringLiteral("Die Logbuch-%1 existiert nicht: Der Server antwortet, kennt die Datenbank "
-                                          "aber nicht. Bitte den Namen der Datenbank prüfen.").arg(location),
-                           serverText);
+        summary = QStringLiteral("Die Logbuch-%1 existiert nicht: Der Server antwortet, kennt die Datenbank aber nicht. "
+                                 "Bitte den Namen der Datenbank prüfen.")
+                      .arg(location);
+        break;
     case LoginProblem::TlsRequired:
-        return LoginFailed(problem, refused + QStringLiteral("Der Server und das Programm einigen sich nicht auf eine "
-                                                    "verschlüsselte Verbindung (TLS). Bitte die Verwaltung des "
-                                                    "Servers fragen."),
-                           serverText);
+        summary = refused + QStringLiteral("Der Server und das Programm einigen sich nicht auf eine verschlüsselte "
+                                           "Verbindung (TLS). Bitte die Verwaltung des Servers fragen.");
+        break;
     case LoginProblem::HostNotAllowed:
-        return LoginFailed(problem, refused + QStringLiteral("Der Server lässt diesen Rechner, diesen Benutzer oder diese "
-                                                    "Datenbank nicht zu. Bitte die Verwaltung des Servers fragen."),
-                           serverText);
+        summary = refused + QStringLiteral("Der Server lässt diesen Rechner, diesen Benutzer oder diese Datenbank nicht "
+                                           "zu. Bitte die Verwaltung des Servers fragen.");
+        break;
     case LoginProblem::NotReachable:
+        summary = QStringLiteral("Der Logbuch-Server für die %1 ist nicht erreichbar: Er läuft nicht, oder Name oder "
+                                 "Port des Servers sind falsch. Bitte Server und Port prüfen.")
+                      .arg(location);
         break;
     }
-    return LoginFailed(problem, QStringLiteral("Der Logbuch-Server für die %1 ist nicht erreichbar: Er läuft nicht, oder "
-                                      "Name oder Port des Servers sind falsch. Bitte Server und Port prüfen.")
-                           .arg(location),
-                       serverText);
+    return LoginFailed(problem, summary, serverText);
 }

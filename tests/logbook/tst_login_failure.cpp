@@ -65,6 +65,7 @@ void TestLoginFailure::causeAndWords()
     // The German sentence comes first, the server's words only as the detail after it.
     QVERIFY(!failure.summary().contains(serverText));
     QCOMPARE(failure.message(), failure.summary() + QStringLiteral("\nAntwort des Servers: ") + serverText);
+    QCOMPARE(failure.problem(), problem);
 }
 
 QTEST_GUILESS_MAIN(TestLoginFailure)
