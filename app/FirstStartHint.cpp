@@ -43,6 +43,29 @@ QString firstStartHint(const QString &alias, const QString &configFilePath, cons
         .arg(alias, configFilePath, quotedAlias, demoFolder, demoFile);
 }
 
+QString firstStartHintHtml(const QString &alias, const QString &configFilePath, const QString &demoLogbookPath)
+{
+    // A box breaks a long line after any '/', which would cut a command in the middle of a path.
+    // Commands are set as preformatted lines, never broken by the box; a long one has its path
+    // on a line of its own, after the shell's line continuation, so it still copies as one command.
+    QString html;
+    for (const QString &line : firstStartHint(alias, configFilePath, demoLogbookPath).split(u'\n')) {
+        if (line.isEmpty())
+            continue;
+        if (!line.startsWith(QLatin1String("    "))) {
+            html += QStringLiteral("<p>") + line.toHtmlEscaped() + QStringLiteral("</p>");
+            continue;
+        }
+        QString command = line.mid(4);
+        const qsizetype lastSpace = command.lastIndexOf(u' ');
+        if (command.size() > 48 && lastSpace > 0 && command.mid(lastSpace + 1).contains(u'/'))
+            command = command.left(lastSpace) + QStringLiteral(" \\\n    ") + command.mid(lastSpace + 1);
+        html += QStringLiteral("<p style=\"white-space:pre; margin:0 0 0 2em\">") + command.toHtmlEscaped()
+              + QStringLiteral("</p>");
+    }
+    return html;
+}
+
 QString demoLogbookPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)

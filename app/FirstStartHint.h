@@ -10,6 +10,10 @@
 // where they need it, so the commands can be copied as they stand.
 QString firstStartHint(const QString &alias, const QString &configFilePath, const QString &demoLogbookPath);
 
+// The same hint as rich text for its box: each command stands on its own line, never broken in
+// the middle of a path, and copies as it stands.
+QString firstStartHintHtml(const QString &alias, const QString &configFilePath, const QString &demoLogbookPath);
+
 // Where the hint suggests making the demo logbook: zackenwelt-import/demo-logbook.sqlite under the
 // user's data directory ($XDG_DATA_HOME, normally ~/.local/share), as scripts/run.sh does.
 QString demoLogbookPath();

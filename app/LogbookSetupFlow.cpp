@@ -74,10 +74,11 @@ OpenedLogbook setUp(const QString &alias, const Request &request)
 
 } // namespace
 
-std::optional<OpenedLogbook> setUpLogbook(const QString &alias, QWidget *parent)
+std::optional<OpenedLogbook> setUpLogbook(const QString &alias, QWidget *parent, const std::optional<QString> &currentLogbook)
 {
     std::optional<OpenedLogbook> opened;
-    LogbookSetupDialog dialog(demoLogbookPath(), [&](const Request &request) { opened = setUp(alias, request); }, parent);
+    const LogbookSetupDialog::Setting setting{demoLogbookPath(), LogbookSetup::passwordFile(), currentLogbook};
+    LogbookSetupDialog dialog(setting, [&](const Request &request) { opened = setUp(alias, request); }, parent);
     if (!dialog.run())
         return std::nullopt;
     return opened;
@@ -85,9 +86,10 @@ std::optional<OpenedLogbook> setUpLogbook(const QString &alias, QWidget *parent)
 
 std::optional<OpenedLogbook> setUpAtFirstStart(const QString &alias)
 {
-    const int answer = MessageBoxes::ask(nullptr, QApplication::applicationName(), QMessageBox::Information,
-                                         firstStartHint(alias, EngineConfig::configFilePath(), demoLogbookPath()),
-                                         {QStringLiteral("Logbuch einrichten …"), QStringLiteral("Abbrechen")});
+    const int answer = MessageBoxes::askRichText(
+        nullptr, QApplication::applicationName(), QMessageBox::Information,
+        firstStartHintHtml(alias, EngineConfig::configFilePath(), demoLogbookPath()),
+        {QStringLiteral("Logbuch &einrichten …"), QStringLiteral("&Abbrechen")});
     if (answer != 0)
         return std::nullopt;
     return setUpLogbook(alias, nullptr);

@@ -90,7 +90,7 @@ void Program::switchLogbook()
     const auto shown = [](const QWidget *widget) { return widget && widget->isVisible(); };
     if (shown(m_batchTakeOver->progress()) || shown(m_batchTakeOver->review()))
         throw Failure(QStringLiteral("Bitte erst die Übernahme aller Wege beenden und ihre Übersicht schließen, dann das Logbuch wechseln"));
-    std::optional<OpenedLogbook> opened = setUpLogbook(LogbookAlias, m_window.get());
+    std::optional<OpenedLogbook> opened = setUpLogbook(LogbookAlias, m_window.get(), m_logbook->location());
     if (!opened)
         return;
     const std::optional<InterruptedSave> setAside = std::move(opened->setAside);
@@ -129,7 +129,11 @@ int runProgram()
         // Most likely the first start, from the menu: the logbook is set up here, or the run ends.
         std::optional<OpenedLogbook> opened = setUpAtFirstStart(LogbookAlias);
         if (!opened) {
-            reportApplicationError(aliasMissing);
+            // Declined on purpose, not a crash: the box says so and how to go on.
+            MessageBoxes::show(nullptr, QApplication::applicationName(), QMessageBox::Information,
+                               QStringLiteral("Zackenwelt Import wird beendet, weil noch kein Logbuch eingerichtet ist.\n"
+                                              "\n"
+                                              "Beim nächsten Start bietet das Programm die Einrichtung wieder an."));
             return 1;
         }
         logbook = std::move(opened->logbook);

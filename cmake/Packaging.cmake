@@ -17,6 +17,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Plugins that Qt opens by name at run time, so dpkg-shlibdeps cannot see them: the SQL drivers
 # of the logbook stores (SQLite, PostgreSQL), the window system's platform plugins, and the SVG
-# image and icon plugins that draw the window icon.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, libqt6svg6")
+# image and icon plugins that draw the window icon; and Qt's German texts, read at run time.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, libqt6svg6, qt6-translations-l10n")
 include(CPack)

@@ -11,6 +11,7 @@
 
 #include "app/LogbookSetupFlow.h"
 #include "app/ProgramStart.h"
+#include "app/QtTranslations.h"
 #include "logbook/Failure.h"
 #include "stores/OpenLogbook.h"
 #include "ui/BatchReviewDialog.h"
@@ -85,6 +86,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
+    installGermanQtTranslations(application);
     if (argc == 4 && QByteArray(argv[1]) == "--setup-dialog") {
         nameApplication();
         return setupDialogPicture(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));

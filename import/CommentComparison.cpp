@@ -1,5 +1,6 @@
 #include "import/CommentComparison.h"
 
+#include "import/CountText.h"
 #include "import/StampValue.h"
 
 QString EntryStamp(const QString &line)
@@ -64,12 +65,13 @@ Comparison compareComments(const QStringList &pageLines, const QStringList &stor
 
 QString comparisonMessage(bool newRoute, const Comparison &comparison)
 {
-    const QString count = QString::number(comparison.newCount);
+    const QString found = countText(comparison.newCount, QStringLiteral("%n neue Eintragung gefunden"),
+                                    QStringLiteral("%n neue Eintragungen gefunden"));
     if (newRoute && comparison.newestStored.isEmpty())
-        return QStringLiteral("Neuer Weg.\r") + count + QStringLiteral(" Eintragungen gefunden");
+        return QStringLiteral("Neuer Weg.\r")
+             + countText(comparison.newCount, QStringLiteral("%n Eintragung gefunden"),
+                         QStringLiteral("%n Eintragungen gefunden"));
     if (!comparison.newestStored.isEmpty())
-        return QStringLiteral("Letzte Steigheft Eintragung von ") + comparison.newestStored + u'\r' + count
-             + QStringLiteral(" neue Eintragungen gefunden");
-    return QStringLiteral("Kein importierter Datenbankeintrag im Steigheft.\r") + count
-         + QStringLiteral(" neue Eintragungen gefunden");
+        return QStringLiteral("Letzte Steigheft Eintragung von ") + comparison.newestStored + u'\r' + found;
+    return QStringLiteral("Kein importierter Datenbankeintrag im Steigheft.\r") + found;
 }

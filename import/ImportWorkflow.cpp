@@ -1,6 +1,7 @@
 #include "import/ImportWorkflow.h"
 
 #include "import/CommentsToAppend.h"
+#include "import/CountText.h"
 #include "import/FailureGuard.h"
 #include "import/GermanNameOrder.h"
 #include "import/ImportLog.h"
@@ -96,14 +97,16 @@ void ImportWorkflow::readRoutePage()
 void ImportWorkflow::matchSummitAndRoute(const QString &summitName, const QString &routeName)
 {
     const SummitSearch summit = FindSummit(m_logbook, summitName);
-    if (summit.swapped)
-        m_displays.summit().setText(summit.name);
     if (!summit.found) {
+        // Unknown under either order, the summit keeps the page's spelling, as the batch's review
+        // shows it: the swapped form was only a guess at the logbook's.
         m_displays.showMessage(MessageKind::Error,
-                               QStringLiteral("Gipfel ") + summit.name + QStringLiteral(" nicht gefunden,"));
+                               QStringLiteral("Gipfel ") + summitName + QStringLiteral(" nicht gefunden,"));
         m_match.summitMissing = true;
         return;
     }
+    if (summit.swapped)
+        m_displays.summit().setText(summit.name);
     m_match.summitKey = summit.summitKey;
 
     const RouteSearch route = FindRoute(m_logbook, m_match.summitKey, routeName);
@@ -310,9 +313,10 @@ void ImportWorkflow::saveKnownRoute()
     }
     m_displays.showMessage(MessageKind::Information,
                            QStringLiteral("Das Steigheft wurde inzwischen geändert (letzte Steigheft Eintragung von %1);"
-                                          "\rgespeichert wurden nur die %2 Einträge, die neuer sind.")
-                               .arg(now.newestStored)
-                               .arg(now.newCount));
+                                          "\rgespeichert %2.")
+                               .arg(now.newestStored,
+                                    countText(now.newCount, QStringLiteral("wurde nur der eine Eintrag, der neuer ist"),
+                                              QStringLiteral("wurden nur die %n Einträge, die neuer sind"))));
 }
 
 void ImportWorkflow::saveNewRoute(GradeInput &grades)

@@ -1,5 +1,7 @@
 #include "postgres/PostgresConnection.h"
 
+#include "postgres/LoginFailure.h"
+
 #include <QLoggingCategory>
 #include <QStringList>
 #include <QUuid>
@@ -7,17 +9,6 @@
 Q_LOGGING_CATEGORY(lcPostgres, "zackenwelt.logbook.postgres")
 
 namespace {
-
-// libpq's connection failures carry no SQLSTATE; its texts (English, or German under a German
-// locale) tell a refused login and a missing database from a server that cannot be reached.
-bool mentionsAny(const QString &text, std::initializer_list<const char16_t *> words)
-{
-    for (const char16_t *word : words) {
-        if (text.contains(QString::fromUtf16(word), Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
-}
 
 // libpq's texts run over several indented lines; a message box shows them as one.
 QString engineText(const QSqlError &error)
@@ -102,12 +93,7 @@ void PostgresConnection::open()
     }
     const QString cause = engineText(database.lastError());
     qCWarning(lcPostgres) << "connection failed:" << location() << cause;
-    if (mentionsAny(cause, {u"password", u"Passwort", u"authentication", u"Authentifizierung", u"role",
-                            u"Rolle", u"no pg_hba.conf entry", u"pg_hba.conf-Eintrag", u"permission denied"}))
-        throw EngineError(QStringLiteral("Anmeldung an der Logbuch-%1 abgelehnt: %2").arg(location(), cause));
-    if (mentionsAny(cause, {u"does not exist", u"existiert nicht"}))
-        throw EngineError(QStringLiteral("Logbuch-%1 existiert nicht: %2").arg(location(), cause));
-    throw EngineError(QStringLiteral("Logbuch-Server für %1 ist nicht erreichbar: %2").arg(location(), cause));
+    throw loginFailure(location(), m_settings.user, cause);
 }
 
 void PostgresConnection::close()

@@ -1,6 +1,7 @@
 #include "postgres/PostgresLogbookCheck.h"
 
 #include "logbook/NeededFields.h"
+#include "postgres/LoginFailure.h"
 #include "postgres/PostgresConnection.h"
 
 void checkPostgresLogbook(const EngineConfig::Alias &server, const QString &password)
@@ -8,6 +9,8 @@ void checkPostgresLogbook(const EngineConfig::Alias &server, const QString &pass
     PostgresConnection connection(server, password);
     try {
         connection.open();
+    } catch (const LoginFailed &) {
+        throw; // says already what to check
     } catch (const EngineError &failure) {
         throw EngineError(NeededFields::withAdvice(
             failure.message(), QStringLiteral("Bitte Server, Port, Datenbank, Benutzer und Passwort prüfen.")));

@@ -44,7 +44,7 @@ version="$(field Version)"
 depends="$(field Depends)"
 # Found by dpkg-shlibdeps from the binaries, and written by hand for Qt's plugins.
 for package in libc6 libqt6core6 libqt6widgets6 libqt6webenginewidgets6 libqt6sql6 \
-  libqt6sql6-sqlite libqt6sql6-psql qt6-qpa-plugins libqt6svg6; do
+  libqt6sql6-sqlite libqt6sql6-psql qt6-qpa-plugins libqt6svg6 qt6-translations-l10n; do
   grep -qE "(^|, )$package( \(|,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
 

@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
   libqt6sql6-sqlite libqt6sql6-psql libqt6opengl6-dev libgl-dev
-  qt6-qpa-plugins libqt6svg6
+  qt6-qpa-plugins libqt6svg6 qt6-translations-l10n
   libbenchmark-dev libsqlite3-dev sqlite3 xauth xvfb fonts-dejavu-core
   pxlib-dev
   dpkg-dev file desktop-file-utils appstream

@@ -26,6 +26,11 @@ void check(const EngineConfig::Alias &entry, const QString &password)
     }
 }
 
+QString passwordFile()
+{
+    return PgPassFile::path();
+}
+
 void storePassword(const EngineConfig::Alias &server, const QString &password)
 {
     PgPassFile::storePassword(server.host, server.port, server.user, password);

@@ -20,6 +20,9 @@ namespace LogbookSetup {
 // written. Throws EngineError saying what is wrong and what to do, in German.
 void check(const EngineConfig::Alias &entry, const QString &password = {});
 
+// The password file storePassword() writes and libpq reads: $PGPASSFILE when set, else ~/.pgpass.
+QString passwordFile();
+
 // Stores the password of a server entry's user in libpq's password file (see PgPassFile), where
 // every later connection finds it. Throws EngineError naming the file, never the password.
 void storePassword(const EngineConfig::Alias &server, const QString &password);

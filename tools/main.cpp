@@ -233,12 +233,16 @@ int convertLogbook(const QStringList &arguments)
         return usage(QStringLiteral("Quelle und Ziel sind dasselbe."));
     const LogbookContents contents = LogbookStores::read(locations[0]);
     const int exitCode = writeContents(locations[1], contents, force);
+    // The tool links no import code, so the singular is chosen here.
+    const auto counted = [](qsizetype count, const QString &one, const QString &many) {
+        return QString::number(count) + u' ' + (count == 1 ? one : many);
+    };
     if (exitCode == EXIT_SUCCESS)
-        out() << QStringLiteral("Logbuch %1 nach %2 kopiert: %3 Wege, %4 Gipfel, %5 Grade.\n")
-                     .arg(locations[0], locations[1])
-                     .arg(contents.wege.rows.size())
-                     .arg(contents.gipfel.rows.size())
-                     .arg(contents.grade.rows.size());
+        out() << QStringLiteral("Logbuch %1 nach %2 kopiert: %3, %4, %5.\n")
+                     .arg(locations[0], locations[1],
+                          counted(contents.wege.rows.size(), QStringLiteral("Weg"), QStringLiteral("Wege")),
+                          QString::number(contents.gipfel.rows.size()) + QStringLiteral(" Gipfel"),
+                          counted(contents.grade.rows.size(), QStringLiteral("Grad"), QStringLiteral("Grade")));
     return exitCode;
 }
 

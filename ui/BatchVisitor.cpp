@@ -14,6 +14,8 @@ BatchVisitor::BatchVisitor(QWebEngineProfile *profile, Logbook &logbook, QObject
     , m_logbook(logbook)
 {
     m_wait.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the pause between two loads is never below its length.
+    m_wait.setTimerType(Qt::PreciseTimer);
     m_loadTimeout.setSingleShot(true);
     connect(&m_wait, &QTimer::timeout, this, &BatchVisitor::loadCurrent);
     connect(&m_loadTimeout, &QTimer::timeout, this, &BatchVisitor::loadTimedOut);

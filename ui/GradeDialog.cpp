@@ -64,7 +64,7 @@ void GradeDialog::buildLayout(const QStringList &grades)
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
 
-    CancelBtn = new QPushButton(QStringLiteral("Abbrechen"), this);
+    CancelBtn = new QPushButton(QStringLiteral("&Abbrechen"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     CancelBtn->setGeometry(300, 38, 75, 25);
     CancelBtn->setAutoDefault(false);
@@ -84,11 +84,11 @@ void GradeDialog::buildLayout(const QStringList &grades)
     LabelWegDaten->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     LabelWegDaten->setGeometry(28, 36, 255, 30);
     LabelWegDaten->hide();
-    Label9 = makeLabel(this, "Label9", 28, 68, QStringLiteral("Grad"), true);
+    Label9 = makeLabel(this, "Label9", 28, 68, QStringLiteral("&Grad"), true);
     Label13 = makeLabel(this, "Label13", 60, 68, QStringLiteral("af"), true);
     Label11 = makeLabel(this, "Label11", 100, 68, QStringLiteral("(   )"));
-    Label12 = makeLabel(this, "Label12", 156, 68, QStringLiteral("RP"));
-    LabelGRDO = makeLabel(this, "LabelGRDO", 200, 68, QStringLiteral("original Grad"));
+    Label12 = makeLabel(this, "Label12", 156, 68, QStringLiteral("&RP"));
+    LabelGRDO = makeLabel(this, "LabelGRDO", 200, 68, QStringLiteral("&original Grad"));
 
     Box_NeuerWeg_GRD = makeLookupBox("Box_NeuerWeg_GRD", 28, QStringLiteral("Schwierigkeit (sächsisch af)"), grades);
     Box_NeuerWeg_GRDOU = makeLookupBox("Box_NeuerWeg_GRDOU", 88,
@@ -100,7 +100,7 @@ void GradeDialog::buildLayout(const QStringList &grades)
     Edit_GrdO->setObjectName(QStringLiteral("Edit_GrdO"));
     Edit_GrdO->setGeometry(208, 84, 41, 21);
 
-    Label10 = makeLabel(this, "Label10", 28, 112, QStringLiteral("Sprung"));
+    Label10 = makeLabel(this, "Label10", 28, 112, QStringLiteral("&Sprung"));
 
     Box_NeuerWeg_GRDSprung = new QComboBox(this);
     Box_NeuerWeg_GRDSprung->setObjectName(QStringLiteral("Box_NeuerWeg_GRDSprung"));
@@ -112,6 +112,14 @@ void GradeDialog::buildLayout(const QStringList &grades)
                                       QStringLiteral("4"), QStringLiteral("5")});
     Box_NeuerWeg_GRDSprung->setCurrentIndex(-1);
     Box_NeuerWeg_GRDSprung->setEditText(QString());
+
+    // Each input is reached by its heading's mnemonic too, and read out by its name.
+    Label9->setBuddy(Box_NeuerWeg_GRD);
+    Label12->setBuddy(Box_NeuerWeg_GRDRP);
+    LabelGRDO->setBuddy(Edit_GrdO);
+    Label10->setBuddy(Box_NeuerWeg_GRDSprung);
+    Edit_GrdO->setAccessibleName(QStringLiteral("Original-Grad"));
+    Box_NeuerWeg_GRDSprung->setAccessibleName(QStringLiteral("Sprung"));
 
     QWidget::setTabOrder(OKBtn, CancelBtn);
     QWidget::setTabOrder(CancelBtn, Box_NeuerWeg_GRD);
@@ -131,6 +139,7 @@ QComboBox *GradeDialog::makeLookupBox(const char *name, int left, const QString 
     box->addItems(grades);
     box->setCurrentIndex(-1);
     box->setToolTip(hint);
+    box->setAccessibleName(hint);
     return box;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/LogbookSetupDialog.h"
 
 #include "logbook/Failure.h"
+#include "logbook/LoginFailed.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -19,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 Q_LOGGING_CATEGORY(lcLogbookSetup, "zackenwelt.ui.logbooksetup")
@@ -58,20 +60,36 @@ QLabel *makeNote(QWidget *parent, const QString &text)
 
 } // namespace
 
-LogbookSetupDialog::LogbookSetupDialog(const QString &demoPath, Attempt attempt, QWidget *parent)
+LogbookSetupDialog::LogbookSetupDialog(const Setting &setting, Attempt attempt, QWidget *parent)
     : QDialog(parent)
     , m_attempt(std::move(attempt))
 {
     setObjectName(QStringLiteral("LogbookSetupDialog"));
-    setWindowTitle(QStringLiteral("Logbuch einrichten"));
-    buildLayout(demoPath);
+    setWindowTitle(setting.currentLogbook ? QStringLiteral("Logbuch wechseln") : QStringLiteral("Logbuch einrichten"));
+    buildLayout(setting);
     updateEnabled();
 }
 
-void LogbookSetupDialog::buildLayout(const QString &demoPath)
+void LogbookSetupDialog::buildLayout(const Setting &setting)
 {
+    const bool switching = setting.currentLogbook.has_value();
     auto *layout = new QVBoxLayout(this);
-    auto *intro = new QLabel(QStringLiteral("Mit welchem Logbuch soll Zackenwelt Import arbeiten?"), this);
+    if (switching) {
+        auto *current = new QLabel(setting.currentLogbook->isEmpty()
+                                       ? QStringLiteral("Jetzt ist kein Logbuch geöffnet: Das eingetragene ließ sich nicht öffnen.")
+                                       : QStringLiteral("Jetzt geöffnet: %1").arg(*setting.currentLogbook),
+                                   this);
+        current->setObjectName(QStringLiteral("CurrentLogbook"));
+        current->setTextFormat(Qt::PlainText);
+        current->setWordWrap(true);
+        current->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(current);
+        layout->addSpacing(current->fontMetrics().height() / 2);
+    }
+    auto *intro = new QLabel(switching ? QStringLiteral("Mit welchem Logbuch soll Zackenwelt Import ab jetzt arbeiten?")
+                                       : QStringLiteral("Mit welchem Logbuch soll Zackenwelt Import arbeiten?"),
+                             this);
+    intro->setWordWrap(true);
     layout->addWidget(intro);
 
     m_existing = new QRadioButton(QStringLiteral("&Vorhandenes Logbuch auf diesem Rechner"), this);
@@ -79,24 +97,32 @@ void LogbookSetupDialog::buildLayout(const QString &demoPath)
     layout->addWidget(m_existing);
     auto *existingRow = new QHBoxLayout;
     existingRow->setContentsMargins(24, 0, 0, 0);
-    m_path = makeEdit(this, "LogbookPath", QStringLiteral("noch nichts gewählt"));
+    m_path = makeEdit(this, "LogbookPath", switching ? QStringLiteral("noch kein anderes gewählt") : QStringLiteral("noch nichts gewählt"));
     m_path->setReadOnly(true);
+    m_path->setAccessibleName(QStringLiteral("Gewähltes Logbuch"));
     existingRow->addWidget(m_path, 1);
     m_chooseFile = new QToolButton(this);
     m_chooseFile->setObjectName(QStringLiteral("ChooseFile"));
     m_chooseFile->setText(QStringLiteral("Da&tei (SQLite) …"));
+    m_chooseFile->setAccessibleName(QStringLiteral("Logbuch-Datei (SQLite) wählen"));
     existingRow->addWidget(m_chooseFile);
     m_chooseFolder = new QToolButton(this);
     m_chooseFolder->setObjectName(QStringLiteral("ChooseFolder"));
     m_chooseFolder->setText(QStringLiteral("&Ordner (Paradox) …"));
+    m_chooseFolder->setAccessibleName(QStringLiteral("Ordner mit Paradox-Tabellen wählen"));
     existingRow->addWidget(m_chooseFolder);
     layout->addLayout(existingRow);
+    // Tool buttons take no focus from the tab key by default; here they are the only way to choose.
+    for (QToolButton *choose : {m_chooseFile, m_chooseFolder})
+        choose->setFocusPolicy(Qt::StrongFocus);
 
     m_server = new QRadioButton(QStringLiteral("Logbuch auf einem &Server (PostgreSQL)"), this);
     m_server->setObjectName(QStringLiteral("WayServer"));
     layout->addWidget(m_server);
     auto *serverForm = new QFormLayout;
     serverForm->setContentsMargins(24, 0, 0, 0);
+    serverForm->setRowWrapPolicy(QFormLayout::DontWrapRows);
+    serverForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     m_host = makeEdit(this, "ServerHost", QStringLiteral("z. B. db.example.org"));
     m_port = makeEdit(this, "ServerPort");
     m_port->setText(QStringLiteral("5432"));
@@ -105,19 +131,31 @@ void LogbookSetupDialog::buildLayout(const QString &demoPath)
     m_user = makeEdit(this, "ServerUser");
     m_password = makeEdit(this, "ServerPassword");
     m_password->setEchoMode(QLineEdit::Password);
-    serverForm->addRow(QStringLiteral("Server:"), m_host);
-    serverForm->addRow(QStringLiteral("Port:"), m_port);
-    serverForm->addRow(QStringLiteral("Datenbank:"), m_database);
-    serverForm->addRow(QStringLiteral("Benutzer:"), m_user);
-    serverForm->addRow(QStringLiteral("Passwort:"), m_password);
-    serverForm->addRow(QString(), makeNote(this, QStringLiteral("Das Passwort kommt in die Passwortdatei ~/.pgpass, "
-                                                                "die nur Sie lesen können, nie in die Konfiguration.")));
+    const auto addRow = [&](const QString &label, QLineEdit *edit, const QString &name) {
+        auto *caption = new QLabel(label, this);
+        caption->setBuddy(edit);
+        edit->setAccessibleName(name);
+        serverForm->addRow(caption, edit);
+    };
+    addRow(QStringLiteral("Se&rver:"), m_host, QStringLiteral("Server"));
+    addRow(QStringLiteral("&Port:"), m_port, QStringLiteral("Port"));
+    addRow(QStringLiteral("Date&nbank:"), m_database, QStringLiteral("Datenbank"));
+    addRow(QStringLiteral("&Benutzer:"), m_user, QStringLiteral("Benutzer"));
+    addRow(QStringLiteral("Pass&wort:"), m_password, QStringLiteral("Passwort"));
+    QString passwordFile = QDir::toNativeSeparators(setting.passwordFile);
+    const QString home = QDir::toNativeSeparators(QDir::homePath() + u'/');
+    if (passwordFile.startsWith(home))
+        passwordFile = QStringLiteral("~/") + passwordFile.mid(home.size());
+    auto *passwordNote = makeNote(this, QStringLiteral("Das Passwort kommt in die Passwortdatei %1, die nur Sie lesen "
+                                                       "können, nie in die Konfiguration.").arg(passwordFile));
+    passwordNote->setObjectName(QStringLiteral("PasswordNote"));
+    serverForm->addRow(passwordNote);
     layout->addLayout(serverForm);
 
     m_demo = new QRadioButton(QStringLiteral("&Demo-Logbuch zum Ausprobieren"), this);
     m_demo->setObjectName(QStringLiteral("WayDemo"));
     layout->addWidget(m_demo);
-    auto *demoNote = makeNote(this, QStringLiteral("Erfundene Gipfel und Wege, angelegt in %1").arg(QDir::toNativeSeparators(demoPath)));
+    auto *demoNote = makeNote(this, QStringLiteral("Erfundene Gipfel und Wege, angelegt in %1").arg(QDir::toNativeSeparators(setting.demoPath)));
     demoNote->setContentsMargins(24, 0, 0, 0);
     layout->addWidget(demoNote);
 
@@ -125,14 +163,18 @@ void LogbookSetupDialog::buildLayout(const QString &demoPath)
     m_problem->setObjectName(QStringLiteral("SetupProblem"));
     m_problem->setTextFormat(Qt::PlainText);
     m_problem->setWordWrap(true);
+    // The server's own words may be wanted for a question to its administrator.
+    m_problem->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPalette palette = m_problem->palette();
     palette.setColor(QPalette::WindowText, QColor(128, 0, 0));
     m_problem->setPalette(palette);
     m_problem->hide();
     layout->addWidget(m_problem);
+    layout->addStretch(1);
 
     auto *buttons = new QDialogButtonBox(this);
-    m_setUp = buttons->addButton(QStringLiteral("&Einrichten"), QDialogButtonBox::AcceptRole);
+    m_setUp = buttons->addButton(switching ? QStringLiteral("Logbuch &wechseln") : QStringLiteral("&Einrichten"),
+                                 QDialogButtonBox::AcceptRole);
     m_setUp->setObjectName(QStringLiteral("SetUpButton"));
     m_setUp->setDefault(true);
     m_cancel = buttons->addButton(QStringLiteral("&Abbrechen"), QDialogButtonBox::RejectRole);
@@ -140,7 +182,8 @@ void LogbookSetupDialog::buildLayout(const QString &demoPath)
     layout->addWidget(buttons);
 
     m_existing->setChecked(true);
-    setMinimumWidth(600);
+    // Wide enough for the path field beside its two buttons at a large font too.
+    setMinimumWidth(std::max(600, fontMetrics().averageCharWidth() * 80));
 
     for (QRadioButton *way : {m_existing, m_server, m_demo})
         connect(way, &QRadioButton::toggled, this, &LogbookSetupDialog::updateEnabled);
@@ -206,7 +249,8 @@ void LogbookSetupDialog::trySetUp()
     Request request;
     if (m_existing->isChecked()) {
         if (m_path->text().isEmpty()) {
-            showProblem(QStringLiteral("Bitte zuerst mit „Datei (SQLite) …“ oder „Ordner (Paradox) …“ das Logbuch wählen."));
+            showProblem(QStringLiteral("Bitte zuerst mit „Datei (SQLite) …“ oder „Ordner (Paradox) …“ das Logbuch wählen."),
+                        m_chooseFile);
             return;
         }
         request.way = m_chosenKind;
@@ -218,9 +262,11 @@ void LogbookSetupDialog::trySetUp()
         request.database = m_database->text().trimmed();
         request.user = m_user->text().trimmed();
         request.password = m_password->text();
-        if (request.host.isEmpty() || request.port.isEmpty() || request.database.isEmpty() || request.user.isEmpty()) {
-            showProblem(QStringLiteral("Bitte Server, Port, Datenbank und Benutzer angeben."));
-            return;
+        for (QLineEdit *needed : {m_host, m_port, m_database, m_user}) {
+            if (needed->text().trimmed().isEmpty()) {
+                showProblem(QStringLiteral("Bitte Server, Port, Datenbank und Benutzer angeben."), needed);
+                return;
+            }
         }
     } else {
         request.way = Request::Way::Demo;
@@ -229,24 +275,77 @@ void LogbookSetupDialog::trySetUp()
     showProblem(QString());
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString problem;
+    QWidget *atFault = nullptr;
     try {
         m_attempt(request);
     } catch (const Failure &failure) {
         problem = failure.message();
+        atFault = inputAtFault(failure);
     } catch (const std::exception &error) {
         problem = QString::fromLocal8Bit(error.what());
     }
     QApplication::restoreOverrideCursor();
     if (!problem.isEmpty()) {
         qCInfo(lcLogbookSetup) << "logbook not set up:" << problem;
-        showProblem(problem);
+        showProblem(problem, atFault);
         return;
     }
     accept();
 }
 
-void LogbookSetupDialog::showProblem(const QString &text)
+QWidget *LogbookSetupDialog::inputAtFault(const Failure &failure) const
+{
+    if (m_existing->isChecked())
+        return m_chosenKind == Request::Way::ParadoxFolder ? m_chooseFolder : m_chooseFile;
+    if (!m_server->isChecked())
+        return m_demo;
+    const auto *login = dynamic_cast<const LoginFailed *>(&failure);
+    if (!login)
+        return m_database; // the server was reached, the logbook in it is not usable
+    switch (login->problem()) {
+    case LoginProblem::WrongPassword:
+    case LoginProblem::NoPassword:
+        return m_password;
+    case LoginProblem::UnknownUser:
+        return m_user;
+    case LoginProblem::UnknownDatabase:
+        return m_database;
+    case LoginProblem::TlsRequired:
+    case LoginProblem::HostNotAllowed:
+    case LoginProblem::NotReachable:
+        break;
+    }
+    return m_host;
+}
+
+void LogbookSetupDialog::showProblem(const QString &text, QWidget *atFault)
 {
     m_problem->setText(text);
     m_problem->setVisible(!text.isEmpty());
+    fitToContents();
+    if (!atFault)
+        return;
+    atFault->setFocus(Qt::OtherFocusReason);
+    if (auto *edit = qobject_cast<QLineEdit *>(atFault))
+        edit->selectAll();
+}
+
+void LogbookSetupDialog::fitToContents()
+{
+    // Word-wrapped texts need more height the narrower the dialog is; a top-level layout does
+    // not grow its window for them by itself.
+    QLayout *top = layout();
+    top->activate();
+    int needed = top->totalMinimumSize().height();
+    if (top->hasHeightForWidth())
+        needed = std::max(needed, top->totalHeightForWidth(width()));
+    setMinimumHeight(needed);
+    if (height() < needed)
+        resize(width(), needed);
+}
+
+void LogbookSetupDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    fitToContents();
 }

@@ -4,6 +4,9 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+
+class Failure;
 
 class QLabel;
 class QLineEdit;
@@ -14,7 +17,9 @@ class QToolButton;
 // The dialog that sets up the logbook: an existing one on this computer (an SQLite file or a folder
 // of Paradox tables, chosen with the desktop's file dialog), one on a PostgreSQL server, or the
 // demo logbook. The dialog only gathers the choice: `attempt` (given by app/) checks, stores and
-// opens it, and throws a Failure whose message the dialog shows; the user can then choose again.
+// opens it, and throws a Failure whose message the dialog shows, growing to hold it; the input at
+// fault gets the focus with its text selected, and the user can choose again. Opened to switch
+// from a logbook in use, it names that logbook and says "Logbuch wechseln".
 class LogbookSetupDialog : public QDialog
 {
     Q_OBJECT
@@ -33,8 +38,16 @@ public:
     };
     using Attempt = std::function<void(const Request &request)>;
 
-    // `demoPath` is where the demo logbook is made; the dialog names it.
-    LogbookSetupDialog(const QString &demoPath, Attempt attempt, QWidget *parent = nullptr);
+    struct Setting
+    {
+        QString demoPath;       // where the demo logbook is made
+        QString passwordFile;   // where a server's password is stored
+        // Switching from the logbook in use: where it is, empty when it could not be opened.
+        // None at the first set-up.
+        std::optional<QString> currentLogbook;
+    };
+
+    LogbookSetupDialog(const Setting &setting, Attempt attempt, QWidget *parent = nullptr);
 
     // Shows the dialog modally; true when an attempt succeeded, false after "Abbrechen".
     bool run();
@@ -53,12 +66,17 @@ public:
     // The problem the last attempt ran into, as shown; empty when there is none.
     QString problem() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
-    void buildLayout(const QString &demoPath);
+    void buildLayout(const Setting &setting);
     void choosePath(PathKind kind);
     void updateEnabled();
     void trySetUp();
-    void showProblem(const QString &text);
+    void showProblem(const QString &text, QWidget *atFault = nullptr);
+    QWidget *inputAtFault(const Failure &failure) const;
+    void fitToContents();
 
     Attempt m_attempt;
     Request::Way m_chosenKind = Request::Way::SqliteFile;

@@ -18,13 +18,15 @@ LogbookStatusLine::LogbookStatusLine(QWidget *parent)
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("LogbookLocation"));
     m_text->setTextFormat(Qt::PlainText);
+    m_text->setAccessibleName(QStringLiteral("Geöffnetes Logbuch"));
     // The text is shortened to the line's width; it never widens the window.
     m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(m_text, 1);
 
     m_switch = new QToolButton(this);
     m_switch->setObjectName(QStringLiteral("SwitchLogbook"));
-    m_switch->setText(QStringLiteral("Logbuch wechseln …"));
+    m_switch->setText(QStringLiteral("Logbuch &wechseln …"));
+    m_switch->setAccessibleName(QStringLiteral("Logbuch wechseln"));
     m_switch->setToolTip(QStringLiteral("Ein anderes Logbuch einrichten und öffnen"));
     m_switch->setFocusPolicy(Qt::NoFocus);
     m_switch->setAutoRaise(true);

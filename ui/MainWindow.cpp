@@ -21,6 +21,8 @@
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -192,19 +194,19 @@ void MainWindow::buildLayout()
     resize(ClientWidth, ClientHeight + m_logbookLine->height());
 
     SpeedButton1 = makeControl<QToolButton>(Panel4, "SpeedButton1", QRect(6, 4, 133, 25));
-    SpeedButton1->setText(SiteAddress::websiteName());
+    SpeedButton1->setText(u'&' + SiteAddress::websiteName());
     SpeedButton1->setIcon(globeIcon());
     SpeedButton1->setIconSize(QSize(16, 16));
     SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
 
     BitBtn1 = makeControl<QPushButton>(Panel4, "BitBtn1", QRect(6, 32, 133, 25));
-    BitBtn1->setText(QStringLiteral("Daten Übernehmen"));
+    BitBtn1->setText(QStringLiteral("&Daten Übernehmen"));
     BitBtn1->setEnabled(false);
 
     // The batch take-over, in the free space under the take-over button.
     BitBtnAlleWege = makeControl<QPushButton>(Panel4, "BitBtnAlleWege", QRect(6, 60, 133, 25));
-    BitBtnAlleWege->setText(QStringLiteral("Alle Wege dieser Seite"));
+    BitBtnAlleWege->setText(QStringLiteral("&Alle Wege dieser Seite"));
 
     // Created before the memos, so that a long text runs under Memo3.
     LabelGebiet = makeRouteLabel(Panel4, "LabelGebiet", 8, 88);
@@ -214,7 +216,7 @@ void MainWindow::buildLayout()
     LabelREG = makeRouteLabel(Panel4, "LabelREG", 12, 160);
 
     Label111 = makeControl<QLabel>(Panel4, "Label111", QRect(224, 4, 0, 0));
-    Label111->setText(QStringLiteral("Neue Einträge"));
+    Label111->setText(QStringLiteral("Neue &Einträge"));
     Label111->adjustSize();
 
     // Memo2 and Memo1 show the page's comment lines and the route's stored comments; Memo3,
@@ -229,7 +231,7 @@ void MainWindow::buildLayout()
 
     const int stripRight = ClientWidth - 4;
     Label1 = makeWrappingLabel(Panel4, "Label1", QRect(584, 8, 154, 26), 2,
-                               QStringLiteral("Einem der bereits gespeicherten Wege zuordnen"), stripRight);
+                               QStringLiteral("Einem der bereits gespeicherten Wege zu&ordnen"), stripRight);
     Label1->hide();
 
     CheckListBoxWege = makeControl<RouteCheckList>(Panel4, "CheckListBoxWege", QRect(584, 36, 169, 97));
@@ -240,11 +242,11 @@ void MainWindow::buildLayout()
     Label2->hide();
 
     CheckBox1 = makeControl<QCheckBox>(Panel4, "CheckBox1", QRect(588, 160, 97, 17));
-    CheckBox1->setText(QStringLiteral("Neuer Weg"));
+    CheckBox1->setText(QStringLiteral("&Neuer Weg"));
     CheckBox1->hide();
 
     SpeedButton2 = makeControl<QToolButton>(Panel4, "SpeedButton2", QRect(584, 184, 173, 22));
-    SpeedButton2->setText(QStringLiteral("Speichern"));
+    SpeedButton2->setText(QStringLiteral("&Speichern"));
     SpeedButton2->setFocusPolicy(Qt::NoFocus);
     SpeedButton2->setEnabled(false);
 
@@ -254,6 +256,39 @@ void MainWindow::buildLayout()
     QWidget::setTabOrder(CheckListBoxWege, CheckBox1);
     QWidget::setTabOrder(CheckBox1, Memo1);
     QWidget::setTabOrder(Memo1, Memo3);
+
+    // The keyboard reaches what the mouse reaches: the focus-less buttons by their mnemonics, the
+    // list and the new entries through their headings.
+    Label111->setBuddy(Memo3);
+    Label1->setBuddy(CheckListBoxWege);
+    nameForScreenReaders();
+}
+
+void MainWindow::nameForScreenReaders()
+{
+    const std::initializer_list<std::pair<QWidget *, const char *>> names{
+        {WebBrowser1, "Website"},
+        {WebBrowser2, "Wegseite"},
+        {SpeedButton1, "Website öffnen"},
+        {BitBtn1, "Daten Übernehmen"},
+        {BitBtnAlleWege, "Alle Wege dieser Seite"},
+        {LabelGebiet, "Gebiet"},
+        {LabelGipfel, "Gipfel"},
+        {LabelWeg, "Weg"},
+        {LabelGrad, "Grad"},
+        {LabelREG, "Wegschlüssel"},
+        {Label111, "Neue Einträge"},
+        {Memo2, "Kommentare der Seite"},
+        {Memo1, "Gespeicherte Kommentare"},
+        {Memo3, "Neue Einträge"},
+        {Label1, "Einem der bereits gespeicherten Wege zuordnen"},
+        {CheckListBoxWege, "Gespeicherte Wege des Gipfels"},
+        {Label2, "Als neuen Weg speichern."},
+        {CheckBox1, "Neuer Weg"},
+        {SpeedButton2, "Speichern"},
+    };
+    for (const auto &[control, name] : names)
+        control->setAccessibleName(QString::fromUtf8(name));
 }
 
 void MainWindow::bindEvents()

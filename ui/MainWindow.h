@@ -57,6 +57,7 @@ public:
 private:
     void buildLayout();
     void bindEvents();
+    void nameForScreenReaders();
     std::optional<ChosenCandidate> chosenCandidate() const;
 
     void FormCreate(const std::function<void()> &openRoutes);

@@ -61,10 +61,13 @@ void show(QWidget *parent, const QString &caption, QMessageBox::Icon icon, const
     box.exec();
 }
 
-int ask(QWidget *parent, const QString &caption, QMessageBox::Icon icon, const QString &text, const QStringList &buttons)
+namespace {
+
+int askIn(QWidget *parent, const QString &caption, QMessageBox::Icon icon, const QString &text,
+          Qt::TextFormat format, const QStringList &buttons)
 {
-    QMessageBox box(icon, caption, shownText(text), QMessageBox::NoButton, parent);
-    box.setTextFormat(Qt::PlainText);
+    QMessageBox box(icon, caption, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(format);
     QList<QPushButton *> added;
     for (const QString &label : buttons)
         added.append(box.addButton(label, QMessageBox::AcceptRole));
@@ -78,6 +81,19 @@ int ask(QWidget *parent, const QString &caption, QMessageBox::Icon icon, const Q
     else
         box.exec();
     return int(added.indexOf(box.clickedButton()));
+}
+
+} // namespace
+
+int ask(QWidget *parent, const QString &caption, QMessageBox::Icon icon, const QString &text, const QStringList &buttons)
+{
+    return askIn(parent, caption, icon, shownText(text), Qt::PlainText, buttons);
+}
+
+int askRichText(QWidget *parent, const QString &caption, QMessageBox::Icon icon, const QString &html,
+                const QStringList &buttons)
+{
+    return askIn(parent, caption, icon, html, Qt::RichText, buttons);
 }
 
 } // namespace MessageBoxes

@@ -23,6 +23,11 @@ bool ask(QWidget *parent, const QString &caption, const QString &text);
 // that answers nothing).
 int ask(QWidget *parent, const QString &caption, QMessageBox::Icon icon, const QString &text, const QStringList &buttons);
 
+// As ask() above, for a text in Qt's rich text, where a line that must stay whole (a command to
+// copy) can be kept from breaking.
+int askRichText(QWidget *parent, const QString &caption, QMessageBox::Icon icon, const QString &html,
+                const QStringList &buttons);
+
 // For tests and the start-up measurement: while a hook is set, each box is built and handed to
 // it instead of being shown; a hook answers ask() by clicking one of the box's buttons. Only code linked into the program can set it.
 using Hook = std::function<void(QMessageBox &box)>;

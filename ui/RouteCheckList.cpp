@@ -45,6 +45,8 @@ void RouteCheckList::addRoute(const QString &name)
     auto *entry = new QListWidgetItem(name);
     entry->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     entry->setCheckState(Qt::Unchecked);
+    // The list is narrow: a long name shows whole on hover.
+    entry->setToolTip(name);
     insertItem(index, entry);
 }
 

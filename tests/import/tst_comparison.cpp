@@ -69,7 +69,7 @@ private slots:
                                     << "Kein importierter Datenbankeintrag im Steigheft.\r0 neue Eintragungen gefunden"
                                     << QStringList{};
         QTest::newRow("new route") << "" << "" << QStringList{"99.99.9999 99:99 kein Datum", "x"}
-                                   << "Neuer Weg.\r1 Eintragungen gefunden"
+                                   << "Neuer Weg.\r1 Eintragung gefunden"
                                    << QStringList{"99.99.9999 99:99 kein Datum", "x"};
         QTest::newRow("new route without comments") << "" << "" << QStringList{}
                                                     << "Neuer Weg.\r0 Eintragungen gefunden" << QStringList{};
@@ -181,7 +181,7 @@ private slots:
                     {"02.01.2006 10:00 Bert", "neu", "01.01.2006 10:00 Anna", "alt"});
         fx->workflow->takeOver();
         QCOMPARE(fx->displays.messageTexts(),
-                 QStringList{"Letzte Steigheft Eintragung von 01.01.2006 10:00\r1 neue Eintragungen gefunden"});
+                 QStringList{"Letzte Steigheft Eintragung von 01.01.2006 10:00\r1 neue Eintragung gefunden"});
         QCOMPARE(fx->workflow->routeKey(), Route);
         QCOMPARE(fx->displays.newComments().lines(), (QStringList{"02.01.2006 10:00 Bert", "neu"}));
         QVERIFY(fx->displays.repaints > 0);

@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(displays->storedComments().text(), QString("01.01.2004 10:00 B\r\nalt\r\n"));
         QCOMPARE(displays->newComments().text(), QString("01.01.2005 10:00 A\r\nText\r\n"));
         QCOMPARE(displays->messageTexts(),
-                 QStringList{"Letzte Steigheft Eintragung von 01.01.2004 10:00\r1 neue Eintragungen gefunden"});
+                 QStringList{"Letzte Steigheft Eintragung von 01.01.2004 10:00\r1 neue Eintragung gefunden"});
     }
 
     // The take-over keeps what it read and found as values: the page narrowed to Windows-1252, the

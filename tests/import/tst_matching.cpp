@@ -76,9 +76,10 @@ private slots:
                                                               << "SSR0001" << "Falkenturm" << "NORDKANTE" << "";
         QTest::newRow("swapped two-part summit") << "Bär, Kleiner" << "Talweg" << "SSS0002001" << "SSS0002"
                                                  << "Kleiner Bär" << "Talweg" << "";
+        // Unknown either way: the page's spelling stays, as the batch's review shows it.
         QTest::newRow("two-part summit under neither form")
-            << "Bär, Großer" << "Talweg" << SummitMissing << "" << "Großer Bär" << "Talweg"
-            << "Gipfel Großer Bär nicht gefunden,";
+            << "Bär, Großer" << "Talweg" << SummitMissing << "" << "Bär, Großer" << "Talweg"
+            << "Gipfel Bär, Großer nicht gefunden,";
         QTest::newRow("one-part summit not found") << "Nirgendwo" << "Talweg" << SummitMissing << "" << "Nirgendwo"
                                                    << "Talweg" << "Gipfel Nirgendwo nicht gefunden,";
         QTest::newRow("summit outside SS") << "Fremdturm" << "Talweg" << SummitMissing << "" << "Fremdturm" << "Talweg"
@@ -222,7 +223,7 @@ private slots:
     {
         fx->setPage("Westriss [VIIb]", "Falkenturm, Rathener Gebiet", {"01.02.2010 12:00 Anna", "Schön"});
         fx->workflow->takeOver();
-        const QString message = "Neuer Weg.\r1 Eintragungen gefunden";
+        const QString message = "Neuer Weg.\r1 Eintragung gefunden";
         QCOMPARE(fx->displays.messageTexts(), (QStringList{message, message}));
 
         fx->displays.messages.clear();

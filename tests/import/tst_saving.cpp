@@ -410,7 +410,7 @@ private slots:
         QTest::newRow("one of two stored meanwhile")
             << "02.01.2006 10:00 Bert\r\nneu\r\n" << "03.01.2006 10:00 Cleo\r\nneuer\r\n"
             << "Das Steigheft wurde inzwischen geändert (letzte Steigheft Eintragung von 02.01.2006 10:00);"
-               "\rgespeichert wurden nur die 1 Einträge, die neuer sind.";
+               "\rgespeichert wurde nur der eine Eintrag, der neuer ist.";
         QTest::newRow("both stored meanwhile")
             << "02.01.2006 10:00 Bert\r\nneu\r\n03.01.2006 10:00 Cleo\r\nneuer\r\n" << ""
             << "Die neuen Einträge sind inzwischen schon im Steigheft gespeichert (letzte Steigheft Eintragung "

@@ -101,8 +101,8 @@ private slots:
                                      << QStringList{QStringLiteral("Gipfel ") + longUmlauts + QStringLiteral(" nicht gefunden,")};
         QTest::newRow("two-part summit name")
             << QStringLiteral("Südwand [VIIa]") << longText + QStringLiteral(", ") + longUmlauts + QStringLiteral(", Rathener Gebiet")
-            << QStringList{} << QStringLiteral("Südwand") << longUmlauts + u' ' + longText << SummitMissing
-            << QStringList{QStringLiteral("Gipfel ") + longUmlauts + u' ' + longText + QStringLiteral(" nicht gefunden,")};
+            << QStringList{} << QStringLiteral("Südwand") << longText + QStringLiteral(", ") + longUmlauts << SummitMissing
+            << QStringList{QStringLiteral("Gipfel ") + longText + QStringLiteral(", ") + longUmlauts + QStringLiteral(" nicht gefunden,")};
         QTest::newRow("place line of commas") << QStringLiteral("Südwand [VIIa]") << QString(100000, u',')
                                               << QStringList{} << QStringLiteral("Südwand") << QString(100000, u',')
                                               << SummitMissing
@@ -110,7 +110,7 @@ private slots:
         QTest::newRow("comment header") << QStringLiteral("Südwand [VIIa]") << Place
                                         << QStringList{stamp(5) + u' ' + longText, longUmlauts}
                                         << QStringLiteral("Südwand") << QStringLiteral("Falkenturm") << Route
-                                        << QStringList{QStringLiteral("Letzte Steigheft Eintragung von %1\r1 neue Eintragungen gefunden").arg(stamp(0))};
+                                        << QStringList{QStringLiteral("Letzte Steigheft Eintragung von %1\r1 neue Eintragung gefunden").arg(stamp(0))};
     }
     void linesOf100000Characters()
     {
@@ -147,7 +147,7 @@ private slots:
                                     {stamp(3) + QStringLiteral(" Bert"), QStringLiteral("vor") + nul + QStringLiteral("nach"),
                                      QStringLiteral("weg")})}
             << QStringList{stamp(3) + QStringLiteral(" Bert"), QStringLiteral("vor")}
-            << QStringList{QStringLiteral("Letzte Steigheft Eintragung von %1\r1 neue Eintragungen gefunden").arg(stamp(0))};
+            << QStringList{QStringLiteral("Letzte Steigheft Eintragung von %1\r1 neue Eintragung gefunden").arg(stamp(0))};
         QTest::newRow("in front of the end marker")
             << QStringList{pageText(QStringLiteral("Südwand [VIIa]"), Place, {stamp(3) + nul}),
                            QStringLiteral("Neuen Kommentar zu diesem Weg schreiben")}

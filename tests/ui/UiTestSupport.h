@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QStringList>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 // The control of that objectName below root; a missing control ends the test binary at once.
 template<typename Widget = QWidget>
@@ -25,6 +26,12 @@ Widget *findControl(const QObject &root, const char *name)
 inline QString shown(QString text)
 {
     return text.replace(u'\r', u'\n');
+}
+
+// A box's text as the user reads it: rich text without its markup.
+inline QString boxText(const QMessageBox &box)
+{
+    return box.textFormat() == Qt::RichText ? QTextDocumentFragment::fromHtml(box.text()).toPlainText() : box.text();
 }
 
 // Records every message box the program builds and answers it at once.
@@ -45,7 +52,7 @@ public:
             QStringList buttons;
             for (QAbstractButton *button : box.buttons())
                 buttons << button->text();
-            messages.append(Message{box.windowTitle(), box.icon(), box.text(), buttons});
+            messages.append(Message{box.windowTitle(), box.icon(), boxText(box), buttons});
         });
     }
     ~MessageRecorder() { MessageBoxes::setTestHook({}); }

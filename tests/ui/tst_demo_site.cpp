@@ -94,18 +94,18 @@ void TestDemoSite::pagesFitTheDemoLogbook_data()
     QTest::addColumn<QStringList>("messages");
     QTest::newRow("known route, one new comment")
         << "/wege/weg/1.html" << "SSBI001001" << "Alter Weg"
-        << QStringList{shown("Letzte Steigheft Eintragung von 28.12.2005 23:59\r1 neue Eintragungen gefunden")};
+        << QStringList{shown("Letzte Steigheft Eintragung von 28.12.2005 23:59\r1 neue Eintragung gefunden")};
     QTest::newRow("route name without umlauts")
         << "/wege/weg/2.html" << "SSBI001003" << "Überhang der Träume"
-        << QStringList{shown("Letzte Steigheft Eintragung von 05.01.2006 10:00\r1 neue Eintragungen gefunden")};
+        << QStringList{shown("Letzte Steigheft Eintragung von 05.01.2006 10:00\r1 neue Eintragung gefunden")};
     QTest::newRow("two-part summit")
         << "/wege/weg/3.html" << "SSBI003001" << "Bärentatze"
-        << QStringList{shown("Letzte Steigheft Eintragung von 03.07.2007 09:15\r1 neue Eintragungen gefunden")};
+        << QStringList{shown("Letzte Steigheft Eintragung von 03.07.2007 09:15\r1 neue Eintragung gefunden")};
     QTest::newRow("route under no stored name") << "/wege/weg/4.html" << "" << "Westkante"
-                                                << QStringList{shown("Neuer Weg.\r1 Eintragungen gefunden"),
-                                                               shown("Neuer Weg.\r1 Eintragungen gefunden")};
+                                                << QStringList{shown("Neuer Weg.\r1 Eintragung gefunden"),
+                                                               shown("Neuer Weg.\r1 Eintragung gefunden")};
     QTest::newRow("summit without routes") << "/wege/weg/5.html" << "" << "Nordweg"
-                                           << QStringList{shown("Neuer Weg.\r1 Eintragungen gefunden")};
+                                           << QStringList{shown("Neuer Weg.\r1 Eintragung gefunden")};
     QTest::newRow("summit not in the logbook") << "/wege/weg/6.html" << SummitMissing << "Talweg"
                                                << QStringList{"Gipfel Unbekannter Turm nicht gefunden,"};
 }

@@ -188,7 +188,7 @@ void TestEndToEnd::storesTheNewCommentsOfAKnownRoute()
 
     takeOver();
     QCOMPARE(m_messages->texts(),
-             QStringList{shown("Letzte Steigheft Eintragung von 03.05.2021 18:22\r1 neue Eintragungen gefunden")});
+             QStringList{shown("Letzte Steigheft Eintragung von 03.05.2021 18:22\r1 neue Eintragung gefunden")});
     QCOMPARE(control<QPlainTextEdit>("Memo3")->toPlainText(),
              QStringLiteral("12.06.2022 09:05 Anna Weiß\nMit Emoji ? und Zeichen ? außerhalb der Codepage.\n"));
     auto *save = control<QToolButton>("SpeedButton2");
@@ -217,7 +217,7 @@ void TestEndToEnd::storesAPageThatMatchesNoRouteAsANewRoute()
     // No stored route is called "Nordwand": the summit's routes are offered and "Neuer Weg" is
     // ticked, which compares once more.
     takeOver();
-    const QString newRoute = shown(QStringLiteral("Neuer Weg.\r1 Eintragungen gefunden"));
+    const QString newRoute = shown(QStringLiteral("Neuer Weg.\r1 Eintragung gefunden"));
     QCOMPARE(m_messages->texts(), (QStringList{newRoute, newRoute}));
     QCOMPARE(control<QLabel>("LabelGipfel")->text(), QStringLiteral("Kleiner Wehlturm Großer Wehlturm"));
     auto *newRouteBox = control<QCheckBox>("CheckBox1");
@@ -229,7 +229,7 @@ void TestEndToEnd::storesAPageThatMatchesNoRouteAsANewRoute()
     QCOMPARE(m_window->workflow().routeKey(), WehlturmKey + "004");
     QVERIFY(!newRouteBox->isChecked());
     QCOMPARE(m_messages->texts(),
-             QStringList{shown("Letzte Steigheft Eintragung von 01.01.2019 10:00\r1 neue Eintragungen gefunden")});
+             QStringList{shown("Letzte Steigheft Eintragung von 01.01.2019 10:00\r1 neue Eintragung gefunden")});
 
     m_messages->messages.clear();
     QTest::mouseClick(newRouteBox, Qt::LeftButton);
@@ -298,9 +298,14 @@ void TestEndToEnd::aSwitchMidRunTakesOverAndSavesOnTheNewLogbookOnly()
     const QVariantMap before = storedRoute(TalwegKey);
 
     int showings = 0;
+    const QString openBefore = m_program->logbook().location();
     LogbookSetupDialog::setTestPathChooser([&](LogbookSetupDialog::PathKind) { return other; });
     LogbookSetupDialog::setTestAnswer([&](LogbookSetupDialog &dialog) {
         ++showings;
+        // Worded as a switch, naming the logbook open now.
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Logbuch wechseln"));
+        QCOMPARE(findControl<QPushButton>(dialog, "SetUpButton")->text(), QStringLiteral("Logbuch &wechseln"));
+        QCOMPARE(findControl<QLabel>(dialog, "CurrentLogbook")->text(), QStringLiteral("Jetzt geöffnet: ") + openBefore);
         QTest::mouseClick(findControl<QToolButton>(dialog, "ChooseFile"), Qt::LeftButton);
         QTest::mouseClick(findControl<QPushButton>(dialog, "SetUpButton"), Qt::LeftButton);
         QVERIFY2(dialog.problem().isEmpty(), qPrintable(dialog.problem()));

@@ -89,12 +89,12 @@ void TestGradeDialog::labelsHeadTheInputs()
         bool isMaroon;
     } labels[] = {
         {"Label1", {28, 20}, QStringLiteral("Fehlende Daten zum Weg."), false},
-        {"Label9", {28, 68}, QStringLiteral("Grad"), true},
+        {"Label9", {28, 68}, QStringLiteral("&Grad"), true},
         {"Label13", {60, 68}, QStringLiteral("af"), true},
         {"Label11", {100, 68}, QStringLiteral("(   )"), false},
-        {"Label12", {156, 68}, QStringLiteral("RP"), false},
-        {"LabelGRDO", {200, 68}, QStringLiteral("original Grad"), false},
-        {"Label10", {28, 112}, QStringLiteral("Sprung"), false},
+        {"Label12", {156, 68}, QStringLiteral("&RP"), false},
+        {"LabelGRDO", {200, 68}, QStringLiteral("&original Grad"), false},
+        {"Label10", {28, 112}, QStringLiteral("&Sprung"), false},
     };
     for (const auto &expected : labels) {
         auto *label = control<QLabel>(expected.name);
@@ -103,7 +103,7 @@ void TestGradeDialog::labelsHeadTheInputs()
         QCOMPARE(label->palette().color(QPalette::WindowText) == maroon, expected.isMaroon);
     }
     QCOMPARE(control<QPushButton>("OKBtn")->text(), QStringLiteral("OK"));
-    QCOMPARE(control<QPushButton>("CancelBtn")->text(), QStringLiteral("Abbrechen"));
+    QCOMPARE(control<QPushButton>("CancelBtn")->text(), QStringLiteral("&Abbrechen"));
 }
 
 void TestGradeDialog::onlyTheLookupBoxesShowHints()

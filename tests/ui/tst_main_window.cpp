@@ -130,23 +130,23 @@ void TestMainWindow::startsInItsInitialState()
     QCOMPARE(QApplication::applicationVersion(), QStringLiteral("0.9.1.0"));
 
     auto *connect = control<QToolButton>("SpeedButton1");
-    QCOMPARE(connect->text(), QStringLiteral("zackenwelt.de"));
+    QCOMPARE(connect->text(), QStringLiteral("&zackenwelt.de"));
     QVERIFY(connect->isEnabled());
     QVERIFY(!connect->icon().isNull());
     QVERIFY(!connect->icon().pixmap(16, QIcon::Disabled).isNull());
     QCOMPARE(connect->focusPolicy(), Qt::NoFocus);
     QCOMPARE(control<QToolButton>("SpeedButton2")->focusPolicy(), Qt::NoFocus);
-    QCOMPARE(control<QToolButton>("SpeedButton2")->text(), QStringLiteral("Speichern"));
+    QCOMPARE(control<QToolButton>("SpeedButton2")->text(), QStringLiteral("&Speichern"));
     QVERIFY(!control("SpeedButton2")->isEnabled());
-    QCOMPARE(control<QPushButton>("BitBtn1")->text(), QStringLiteral("Daten Übernehmen"));
+    QCOMPARE(control<QPushButton>("BitBtn1")->text(), QStringLiteral("&Daten Übernehmen"));
     QVERIFY(!control("BitBtn1")->isEnabled());
 
     for (const char *label : {"LabelGebiet", "LabelGipfel", "LabelWeg", "LabelGrad", "LabelREG"})
         QCOMPARE(control<QLabel>(label)->text(), QStringLiteral(" "));
-    QCOMPARE(control<QLabel>("Label111")->text(), QStringLiteral("Neue Einträge"));
-    QCOMPARE(control<QLabel>("Label1")->text(), QStringLiteral("Einem der bereits gespeicherten Wege zuordnen"));
+    QCOMPARE(control<QLabel>("Label111")->text(), QStringLiteral("Neue &Einträge"));
+    QCOMPARE(control<QLabel>("Label1")->text(), QStringLiteral("Einem der bereits gespeicherten Wege zu&ordnen"));
     QCOMPARE(control<QLabel>("Label2")->text(), QStringLiteral("Als neuen Weg speichern."));
-    QCOMPARE(control<QCheckBox>("CheckBox1")->text(), QStringLiteral("Neuer Weg"));
+    QCOMPARE(control<QCheckBox>("CheckBox1")->text(), QStringLiteral("&Neuer Weg"));
     QVERIFY(!control<QCheckBox>("CheckBox1")->isChecked());
     for (const char *hidden : {"CheckListBoxWege", "Label1", "Label2", "CheckBox1"})
         QVERIFY2(control(hidden)->isHidden(), hidden);
@@ -238,7 +238,7 @@ void TestMainWindow::batchButtonStandsInFreeSpace()
 {
     showWindow();
     QWidget *batch = control("BitBtnAlleWege");
-    QCOMPARE(qobject_cast<QPushButton *>(batch)->text(), QStringLiteral("Alle Wege dieser Seite"));
+    QCOMPARE(qobject_cast<QPushButton *>(batch)->text(), QStringLiteral("&Alle Wege dieser Seite"));
     QVERIFY(batch->isEnabled());
     // The route labels grow to the right only: their first line is below the button.
     for (QObject *child : control("Panel4")->children()) {
@@ -673,7 +673,7 @@ void TestMainWindow::runStaysOnTheLogbookTheAliasNamedAtStart()
 
     QCOMPARE(m_program->workflow().routeKey(), TalwegKey);
     QCOMPARE(m_messages->texts(),
-             QStringList{shown("Letzte Steigheft Eintragung von 03.05.2021 18:22\r1 neue Eintragungen gefunden")});
+             QStringList{shown("Letzte Steigheft Eintragung von 03.05.2021 18:22\r1 neue Eintragung gefunden")});
     QTest::mouseClick(control("SpeedButton2"), Qt::LeftButton);
 
     QCOMPARE(m_logbook->tipp(TalwegKey),
@@ -727,7 +727,7 @@ void TestMainWindow::logbookLineNamesTheLogbookWithoutWideningTheWindow()
     auto *location = control<QLabel>("LogbookLocation");
     QCOMPARE(location->text(), QStringLiteral("Logbuch: ") + m_logbook->path());
     QCOMPARE(location->toolTip(), m_logbook->path());
-    QCOMPARE(control<QToolButton>("SwitchLogbook")->text(), QStringLiteral("Logbuch wechseln …"));
+    QCOMPARE(control<QToolButton>("SwitchLogbook")->text(), QStringLiteral("Logbuch &wechseln …"));
 
     // A location longer than the line is shortened in its middle; the tooltip keeps it whole.
     const QString deep = QStringLiteral("/home/anna/") + QStringLiteral("Unterordner/").repeated(40) + QStringLiteral("logbuch.sqlite");

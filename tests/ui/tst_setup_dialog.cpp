@@ -178,6 +178,8 @@ private:
     std::unique_ptr<EnvironmentGuard> m_data;
     QStringList m_captions;
     QString m_firstBoxText;
+    QString m_lastBoxText;
+    QMessageBox::Icon m_lastBoxIcon = QMessageBox::NoIcon;
     QStringList m_firstBoxButtons;
 };
 
@@ -214,12 +216,16 @@ void TestSetupDialog::answerFirstBox(const QString &button)
 {
     MessageBoxes::setTestHook([this, button](QMessageBox &box) {
         m_captions << box.windowTitle();
+        m_lastBoxText = boxText(box);
+        m_lastBoxIcon = box.icon();
         if (m_captions.size() != 1)
             return;
-        m_firstBoxText = box.text();
+        m_firstBoxText = boxText(box);
         for (QAbstractButton *each : box.buttons()) {
-            m_firstBoxButtons << each->text();
-            if (each->text() == button)
+            // Compared without the mnemonic's marker.
+            const QString text = QString(each->text()).remove(u'&');
+            m_firstBoxButtons << text;
+            if (text == button)
                 each->click();
         }
     });
@@ -345,7 +351,7 @@ void TestSetupDialog::aWrongChoiceIsShownInTheDialogAndNothingIsWritten()
     QVERIFY(stillOpen);
     QCOMPARE(exitCode, 1);
     QCOMPARE(window.shown, 0);
-    QCOMPARE(m_captions, (QStringList{"Zackenwelt Import", "Anwendungsfehler"}));
+    QCOMPARE(m_captions, (QStringList{"Zackenwelt Import", "Zackenwelt Import"}));
     QVERIFY(!QFileInfo::exists(configPath()));
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("data"))));
     QCOMPARE(contentsOf(textFile), QByteArray("Mönch, Talweg, III\n"));
@@ -373,7 +379,11 @@ void TestSetupDialog::cancelEndsTheRunAsWithoutTheDialog()
     QCOMPARE(runProgram(), 1);
     QCOMPARE(showings, openDialog ? 1 : 0);
     QCOMPARE(window.shown, 0);
-    QCOMPARE(m_captions, (QStringList{"Zackenwelt Import", "Anwendungsfehler"}));
+    // Declined on purpose: no error box, and the user learns that the next start asks again.
+    QCOMPARE(m_captions, (QStringList{"Zackenwelt Import", "Zackenwelt Import"}));
+    QCOMPARE(m_lastBoxIcon, QMessageBox::Information);
+    QVERIFY2(m_lastBoxText.contains(QStringLiteral("Beim nächsten Start bietet das Programm die Einrichtung wieder an.")),
+             qPrintable(m_lastBoxText));
     QVERIFY(!QFileInfo::exists(configPath()));
 }
 

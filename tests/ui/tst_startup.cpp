@@ -58,16 +58,19 @@ void TestStartup::failingStartEndsBeforeTheWindowIsShown_data()
 {
     QTest::addColumn<bool>("aliasDefined");
     QTest::addColumn<QStringList>("expectedBoxes");
-    // Without the alias the routes table fails first (reported, the window is still built), then
-    // the grade table, which ends the program.
-    QTest::newRow("no alias HEFTBASIS") << false << QStringList{"Zackenwelt Import", "Anwendungsfehler"};
-    QTest::newRow("logbook without grade table") << true << QStringList{"Anwendungsfehler"};
+    QTest::addColumn<QMessageBox::Icon>("lastIcon");
+    // Without the alias the set-up is offered and not taken: the run ends with a note, not an error.
+    QTest::newRow("no alias HEFTBASIS") << false << QStringList{"Zackenwelt Import", "Zackenwelt Import"}
+                                        << QMessageBox::Information;
+    // The grade table is read while the window is built, which ends the program.
+    QTest::newRow("logbook without grade table") << true << QStringList{"Anwendungsfehler"} << QMessageBox::Critical;
 }
 
 void TestStartup::failingStartEndsBeforeTheWindowIsShown()
 {
     QFETCH(bool, aliasDefined);
     QFETCH(QStringList, expectedBoxes);
+    QFETCH(QMessageBox::Icon, lastIcon);
 
     QTemporaryDir otherConfig;
     std::unique_ptr<LogbookFixture> logbook;
@@ -100,7 +103,7 @@ void TestStartup::failingStartEndsBeforeTheWindowIsShown()
             QVERIFY2(first.contains(QLatin1String(part)), qPrintable(first));
     }
     const MessageRecorder::Message last = messages.messages.last();
-    QCOMPARE(last.icon, QMessageBox::Critical);
+    QCOMPARE(last.icon, lastIcon);
     QVERIFY(!last.text.isEmpty());
 }
 

@@ -1,0 +1,407 @@
+// Every window, dialog and box the program shows, in the states the tests can reach, at the default
+// font and at one and a half times its size (and, run again by CTest, at twice the pixel ratio):
+// no label or button text is cut, and every control has a name for screen readers.
+#include "LogbookFixture.h"
+#include "UiTestSupport.h"
+
+#include "app/FirstStartHint.h"
+#include "app/LogbookSetupFlow.h"
+#include "logbook/LoginFailed.h"
+#include "ui/GradeDialog.h"
+#include "ui/LogbookSetupDialog.h"
+#include "ui/LogbookStatusLine.h"
+#include "ui/MainWindow.h"
+#include "sqlite/LogbookSchema.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QToolButton>
+#include <QWebEngineView>
+
+#include <functional>
+#include <memory>
+
+Q_DECLARE_METATYPE(LoginProblem)
+
+namespace {
+
+QString withoutMnemonic(QString text)
+{
+    text.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    text.remove(u'&');
+    return text.replace(u'\x01', u'&');
+}
+
+// The controls of `top` that a user reads or operates; Qt's own parts inside a control (a scroll
+// area's bars, a combo box's line edit, the browser's render widget) speak through their control.
+QList<QWidget *> shownControls(QWidget &top)
+{
+    QList<QWidget *> controls;
+    for (QWidget *widget : top.findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(&top))
+            continue;
+        QWidget *parent = widget->parentWidget();
+        if (qobject_cast<QComboBox *>(parent) || qobject_cast<QAbstractScrollArea *>(parent) || qobject_cast<QAbstractSpinBox *>(parent)
+            || qobject_cast<QWebEngineView *>(parent) || (parent && qobject_cast<QAbstractScrollArea *>(parent->parentWidget())))
+            continue;
+        if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLabel *>(widget) || qobject_cast<QLineEdit *>(widget)
+            || qobject_cast<QComboBox *>(widget) || qobject_cast<QAbstractItemView *>(widget)
+            || qobject_cast<QPlainTextEdit *>(widget) || qobject_cast<QWebEngineView *>(widget))
+            controls << widget;
+    }
+    return controls;
+}
+
+// What does not fit in `top`, one line each; empty when all fits.
+QStringList cutTexts(QWidget &top)
+{
+    QStringList cut;
+    const auto name = [](const QWidget *widget) {
+        return widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : widget->objectName();
+    };
+    for (QWidget *widget : shownControls(top)) {
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            if (label->text().trimmed().isEmpty())
+                continue;
+            const QRect room = label->contentsRect();
+            if (label->wordWrap()) {
+                const int needed = label->heightForWidth(label->width());
+                if (needed > label->height())
+                    cut << QStringLiteral("%1: %2 of %3 px high for \"%4\"").arg(name(label)).arg(label->height()).arg(needed).arg(label->text());
+            } else if (label->textFormat() != Qt::RichText) {
+                const QString text = withoutMnemonic(label->text());
+                int widest = 0;
+                for (const QString &line : text.split(u'\n'))
+                    widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+                const bool elidedWithToolTip = text.contains(QChar(0x2026)) && !label->toolTip().isEmpty();
+                if (widest > room.width() && !elidedWithToolTip)
+                    cut << QStringLiteral("%1: %2 of %3 px wide for \"%4\"").arg(name(label)).arg(room.width()).arg(widest).arg(text);
+            }
+        } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            if (button->text().isEmpty())
+                continue;
+            // A check box or radio button may be wider than its text needs; a push or tool button's
+            // frame may take a little of its hint's margin at the design size.
+            // The text's line must fit the height; the hint's focus frame may be trimmed.
+            const QSize needed = button->sizeHint();
+            const int slack = qobject_cast<QPushButton *>(button) || qobject_cast<QToolButton *>(button) ? 8 : 0;
+            if (needed.width() - slack > button->width() || button->fontMetrics().height() > button->height())
+                cut << QStringLiteral("%1: %2x%3 for a hint of %4x%5 (\"%6\")")
+                           .arg(name(button)).arg(button->width()).arg(button->height())
+                           .arg(needed.width()).arg(needed.height()).arg(button->text());
+        }
+    }
+    return cut;
+}
+
+// Controls without a name a screen reader could read out.
+QStringList unnamedControls(QWidget &top)
+{
+    QStringList unnamed;
+    for (QWidget *widget : shownControls(top)) {
+        if (auto *label = qobject_cast<QLabel *>(widget); label && label->text().isEmpty())
+            continue; // an icon or an empty line, nothing to read
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << (widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : widget->objectName());
+    }
+    return unnamed;
+}
+
+// A long server answer, as the set-up dialog shows it after a refused login.
+LoginFailed longLoginFailure()
+{
+    return LoginFailed(LoginProblem::WrongPassword,
+                       QStringLiteral("Anmeldung an der Logbuch-Datenbank steigheft_gemeinsam auf "
+                                      "logbuch-server.bergsteigerverein-elbsandstein.example.org:5432 (Benutzer "
+                                      "annaweiss) abgelehnt: Das Passwort passt nicht zum Benutzer annaweiss. Bitte "
+                                      "Benutzer und Passwort prüfen."),
+                       QStringLiteral("connection to server at \"logbuch-server.bergsteigerverein-elbsandstein.example.org\" "
+                                      "(192.0.2.17), port 5432 failed: FATAL: password authentication failed for user "
+                                      "\"annaweiss\""));
+}
+
+} // namespace
+
+class TestLayout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void setUpDialogFitsInEveryState_data();
+    void setUpDialogFitsInEveryState();
+    void setUpDialogPointsAtTheInputAtFault_data();
+    void setUpDialogPointsAtTheInputAtFault();
+    void mainWindowFits_data();
+    void mainWindowFits();
+    void gradeDialogFits_data();
+    void gradeDialogFits();
+    void boxesFit_data();
+    void boxesFit();
+
+private:
+    void checkShown(QWidget &top, const QString &picture);
+
+    QFont m_defaultFont;
+};
+
+void TestLayout::initTestCase()
+{
+    m_defaultFont = QApplication::font();
+    // The second run (tests/ui/data/offscreen-hidpi.json) draws at twice the pixel ratio.
+    if (qEnvironmentVariableIsSet("ZW_EXPECT_PIXEL_RATIO"))
+        QCOMPARE(qApp->devicePixelRatio(), qEnvironmentVariable("ZW_EXPECT_PIXEL_RATIO").toDouble());
+    // Set ZW_LAYOUT_PICTURES to a folder to look at every state checked here.
+    if (qEnvironmentVariableIsSet("ZW_LAYOUT_PICTURES"))
+        QDir().mkpath(qEnvironmentVariable("ZW_LAYOUT_PICTURES"));
+}
+
+void TestLayout::init()
+{
+    QFETCH(double, fontScale);
+    QFont font = m_defaultFont;
+    font.setPointSizeF(m_defaultFont.pointSizeF() * fontScale);
+    QApplication::setFont(font);
+}
+
+void TestLayout::cleanup()
+{
+    QApplication::setFont(m_defaultFont);
+    LogbookSetupDialog::setTestAnswer({});
+    LogbookSetupDialog::setTestPathChooser({});
+    MessageBoxes::setTestHook({});
+}
+
+void TestLayout::checkShown(QWidget &top, const QString &picture)
+{
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    QApplication::processEvents();
+    if (qEnvironmentVariableIsSet("ZW_LAYOUT_PICTURES")) {
+        QString file = picture;
+        file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+        top.grab().save(qEnvironmentVariable("ZW_LAYOUT_PICTURES") + u'/' + file + QStringLiteral(".png"));
+    }
+    const QStringList cut = cutTexts(top);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+    const QStringList unnamed = unnamedControls(top);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("without an accessible name: ") + unnamed.join(QStringLiteral(", "))));
+}
+
+void TestLayout::setUpDialogFitsInEveryState_data()
+{
+    QTest::addColumn<double>("fontScale");
+    QTest::addColumn<QString>("state");
+    for (const double scale : {1.0, 1.5}) {
+        for (const char *state : {"first set-up", "switch", "switch from an unopened logbook", "nothing chosen",
+                                  "server fields missing", "login refused", "password file elsewhere"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 @%2").arg(QLatin1String(state)).arg(scale))) << scale << QString::fromLatin1(state);
+    }
+}
+
+void TestLayout::setUpDialogFitsInEveryState()
+{
+    QFETCH(QString, state);
+    LogbookSetupDialog::Setting setting{QStringLiteral("/home/anna/.local/share/zackenwelt-import/demo-logbook.sqlite"),
+                                        QDir::homePath() + QStringLiteral("/.pgpass"), std::nullopt};
+    if (state.startsWith(QLatin1String("switch")))
+        setting.currentLogbook = state == QLatin1String("switch")
+            ? QStringLiteral("/home/anna/Dokumente/Klettern/Steigheft seit 1998/logbuch-gemeinsam-mit-bernd.sqlite")
+            : QString();
+    if (state == QLatin1String("password file elsewhere"))
+        setting.passwordFile = QStringLiteral("/srv/vereinsrechner/zugangsdaten/klettergruppe-sachsen/pgpass-anna");
+    LogbookSetupDialog dialog(setting, [](const LogbookSetupDialog::Request &) { throw longLoginFailure(); });
+    dialog.show();
+    if (state == QLatin1String("nothing chosen")) {
+        QTest::mouseClick(findControl<QPushButton>(dialog, "SetUpButton"), Qt::LeftButton);
+    } else if (state == QLatin1String("server fields missing")) {
+        findControl<QRadioButton>(dialog, "WayServer")->setChecked(true);
+        QTest::mouseClick(findControl<QPushButton>(dialog, "SetUpButton"), Qt::LeftButton);
+    } else if (state == QLatin1String("login refused")) {
+        findControl<QRadioButton>(dialog, "WayServer")->setChecked(true);
+        for (const char *field : {"ServerHost", "ServerDatabase", "ServerUser", "ServerPassword"})
+            findControl<QLineEdit>(dialog, field)->setText(QStringLiteral("x"));
+        QTest::mouseClick(findControl<QPushButton>(dialog, "SetUpButton"), Qt::LeftButton);
+        QVERIFY(dialog.problem().contains(QLatin1String("Antwort des Servers")));
+    }
+    checkShown(dialog, QStringLiteral("setup ") + QString::fromLatin1(QTest::currentDataTag()));
+
+    // The grey note under the password never runs into the field above it.
+    auto *note = findControl<QLabel>(dialog, "PasswordNote");
+    auto *password = findControl<QLineEdit>(dialog, "ServerPassword");
+    QVERIFY(note->geometry().top() >= password->geometry().bottom());
+    QVERIFY(note->text().contains(QDir::toNativeSeparators(setting.passwordFile).replace(QDir::homePath() + u'/', QStringLiteral("~/"))));
+    if (setting.currentLogbook) {
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Logbuch wechseln"));
+        QCOMPARE(withoutMnemonic(findControl<QPushButton>(dialog, "SetUpButton")->text()), QStringLiteral("Logbuch wechseln"));
+        QVERIFY(findControl<QLabel>(dialog, "CurrentLogbook")->text().contains(setting.currentLogbook->isEmpty()
+                                                                                   ? QStringLiteral("kein Logbuch")
+                                                                                   : *setting.currentLogbook));
+    } else {
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Logbuch einrichten"));
+    }
+}
+
+void TestLayout::setUpDialogPointsAtTheInputAtFault_data()
+{
+    QTest::addColumn<double>("fontScale");
+    QTest::addColumn<LoginProblem>("problem");
+    QTest::addColumn<QString>("atFault");
+    QTest::newRow("wrong password") << 1.0 << LoginProblem::WrongPassword << "ServerPassword";
+    QTest::newRow("no password") << 1.0 << LoginProblem::NoPassword << "ServerPassword";
+    QTest::newRow("unknown user") << 1.0 << LoginProblem::UnknownUser << "ServerUser";
+    QTest::newRow("unknown database") << 1.0 << LoginProblem::UnknownDatabase << "ServerDatabase";
+    QTest::newRow("server not reachable") << 1.0 << LoginProblem::NotReachable << "ServerHost";
+    QTest::newRow("TLS required") << 1.0 << LoginProblem::TlsRequired << "ServerHost";
+}
+
+void TestLayout::setUpDialogPointsAtTheInputAtFault()
+{
+    QFETCH(LoginProblem, problem);
+    QFETCH(QString, atFault);
+    LogbookSetupDialog dialog({QStringLiteral("/tmp/demo.sqlite"), QStringLiteral("/tmp/pgpass"), std::nullopt},
+                              [problem](const LogbookSetupDialog::Request &) {
+                                  throw LoginFailed(problem, QStringLiteral("Anmeldung abgelehnt."), QStringLiteral("FATAL"));
+                              });
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    findControl<QRadioButton>(dialog, "WayServer")->setChecked(true);
+    for (const char *field : {"ServerHost", "ServerDatabase", "ServerUser", "ServerPassword"})
+        findControl<QLineEdit>(dialog, field)->setText(QStringLiteral("eingabe"));
+    // Through the keyboard: the default button takes Return.
+    QTest::keyClick(findControl<QLineEdit>(dialog, "ServerHost"), Qt::Key_Return);
+
+    QVERIFY(dialog.isVisible());
+    auto *field = findControl<QLineEdit>(dialog, qPrintable(atFault));
+    QCOMPARE(QApplication::focusWidget(), field);
+    QCOMPARE(field->selectedText(), QStringLiteral("eingabe"));
+}
+
+void TestLayout::mainWindowFits_data()
+{
+    QTest::addColumn<double>("fontScale");
+    QTest::addColumn<bool>("candidates");
+    QTest::newRow("at start") << 1.0 << false;
+    QTest::newRow("with candidates and a long path") << 1.0 << true;
+    QTest::newRow("with candidates @1.5") << 1.5 << true;
+}
+
+void TestLayout::mainWindowFits()
+{
+    QFETCH(bool, candidates);
+    LogbookFixture logbook;
+    MessageRecorder messages;
+    Program program(logbook.open());
+    MainWindow &window = program.window();
+    if (candidates) {
+        MainWindowDisplays &displays = window.displays();
+        displays.candidates().addItem(QStringLiteral("Alter Weg"));
+        displays.candidates().addItem(QStringLiteral("Südwestkante mit Einstieg von links"));
+        displays.setVisible(Control::Candidates, true);
+        displays.setVisible(Control::CandidatesHeading, true);
+        displays.setVisible(Control::NewRouteHeading, true);
+        displays.setVisible(Control::NewRouteBox, true);
+        displays.summit().setText(QStringLiteral("Kiefernzahn, Hinterer"));
+        displays.routeName().setText(QStringLiteral("Südwestkante mit Einstieg von links"));
+        window.logbookLine().showLocation(
+            QStringLiteral("/home/anna/Dokumente/Klettern/Steigheft seit 1998/Sicherungen/2024/logbuch-gemeinsam-mit-bernd-und-cleo.sqlite"));
+    }
+    window.show();
+    checkShown(window, QStringLiteral("main ") + QString::fromLatin1(QTest::currentDataTag()));
+}
+
+void TestLayout::gradeDialogFits_data()
+{
+    QTest::addColumn<double>("fontScale");
+    QTest::newRow("default font") << 1.0;
+    QTest::newRow("font @1.5") << 1.5;
+}
+
+void TestLayout::gradeDialogFits()
+{
+    GradeDialog dialog(LogbookSchema::saxonGrades());
+    dialog.show();
+    checkShown(dialog, QStringLiteral("grade ") + QString::fromLatin1(QTest::currentDataTag()));
+}
+
+void TestLayout::boxesFit_data()
+{
+    QTest::addColumn<double>("fontScale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("richText");
+    const QString hint = firstStartHintHtml(
+        QStringLiteral("HEFTBASIS"), QStringLiteral("/home/anna/.config/zackenwelt/logbook-engine.ini"),
+        QStringLiteral("/home/anna/.local/share/zackenwelt-import/demo-logbook.sqlite"));
+    for (const double scale : {1.0, 1.5}) {
+        const QString at = QStringLiteral(" @%1").arg(scale);
+        QTest::newRow(qPrintable(QStringLiteral("first start") + at)) << scale << hint << true;
+        QTest::newRow(qPrintable(QStringLiteral("comparison") + at))
+            << scale << QStringLiteral("Letzte Steigheft Eintragung von 03.05.2021 18:22\r1 neue Eintragung gefunden") << false;
+        QTest::newRow(qPrintable(QStringLiteral("no take-over") + at)) << scale << QStringLiteral("Keine Übernahme möglich!") << false;
+        QTest::newRow(qPrintable(QStringLiteral("login refused") + at)) << scale << QString(longLoginFailure().message()) << false;
+        QTest::newRow(qPrintable(QStringLiteral("declined set-up") + at))
+            << scale << QStringLiteral("Zackenwelt Import wird beendet, weil noch kein Logbuch eingerichtet ist.\n\nBeim "
+                                       "nächsten Start bietet das Programm die Einrichtung wieder an.")
+            << false;
+    }
+}
+
+void TestLayout::boxesFit()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, richText);
+    bool checked = false;
+    MessageBoxes::setTestHook([&](QMessageBox &box) {
+        box.show();
+        checkShown(box, QStringLiteral("box ") + QString::fromLatin1(QTest::currentDataTag()));
+        if (richText) {
+            // The box never breaks a command: each stands on its own lines, and the box is wide enough.
+            auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            QVERIFY(label);
+            QTextDocument shown;
+            shown.setDocumentMargin(0);
+            shown.setDefaultFont(label->font());
+            shown.setHtml(label->text());
+            shown.setTextWidth(label->contentsRect().width());
+            QVERIFY2(shown.idealWidth() <= label->contentsRect().width() + 1,
+                     qPrintable(QStringLiteral("%1 > %2").arg(shown.idealWidth()).arg(label->contentsRect().width())));
+            int commands = 0;
+            for (QTextBlock block = shown.begin(); block.isValid(); block = block.next()) {
+                if (!block.text().startsWith(QLatin1String("zackenwelt-logbook")) && !block.text().startsWith(QLatin1String("mkdir")))
+                    continue;
+                ++commands;
+                QCOMPARE(block.layout()->lineCount(), int(block.text().count(QChar::LineSeparator)) + 1);
+            }
+            QCOMPARE(commands, 4);
+        }
+        checked = true;
+        box.close();
+    });
+    if (richText)
+        MessageBoxes::askRichText(nullptr, QStringLiteral("Zackenwelt Import"), QMessageBox::Information, text,
+                                  {QStringLiteral("Logbuch &einrichten …"), QStringLiteral("&Abbrechen")});
+    else
+        MessageBoxes::show(nullptr, QStringLiteral("Fehler"), QMessageBox::Critical, text);
+    QVERIFY(checked);
+}
+
+ZW_UI_TEST_MAIN(TestLayout)
+#include "tst_layout.moc"
