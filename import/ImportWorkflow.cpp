@@ -49,6 +49,7 @@ void ImportWorkflow::takeOver()
 
     try {
         m_page.lines = PageText::fromElementTexts(m_pageSource.elementTexts(QStringLiteral("body")));
+        m_page.address = m_pageSource.address();
         readRoutePage();
     } catch (...) {
         // The import state is gone; a save now would store the previous page's comments under a
@@ -85,6 +86,7 @@ void ImportWorkflow::readRoutePage()
 void ImportWorkflow::matchSummitAndRoute(const QString &summitName, const QString &routeName)
 {
     const SummitSearch summit = FindSummit(m_logbook, summitName);
+    m_match.summitName = summit.name;
     if (summit.swapped)
         m_displays.summit().setText(summit.name);
     if (!summit.found) {
@@ -267,13 +269,16 @@ void ImportWorkflow::saveKnownRoute()
     // comments someone stored since the comparison are not stored twice.
     bool comparisonFailed = false;
     Comparison now;
+    SavedRoute saved;
     const bool routeFound = m_logbook.appendComments(key, [&](const QString &stored) -> QString {
         if (compared.routeKey != key || compared.state != ComparisonOutcome::State::Completed) {
             comparisonFailed = true;
             return QString();
         }
         try {
-            return commentsToAppend(stored, pageLines, now);
+            saved.commentsBefore = stored;
+            saved.appended = commentsToAppend(stored, pageLines, now);
+            return saved.appended;
         } catch (const Failure &failure) {
             qCWarning(lcImport) << "comparison at saving failed:" << failure.message();
             comparisonFailed = true;
@@ -288,6 +293,11 @@ void ImportWorkflow::saveKnownRoute()
         return;
     }
     m_displays.setEnabled(Control::SaveButton, false);
+    if (!saved.appended.isEmpty()) {
+        saved.kind = SavedRoute::Kind::CommentsAppended;
+        saved.reg = key;
+        tellSaved(saved);
+    }
     if (now.newLines == compared.newLines)
         return;
     if (now.newCount == 0) {
@@ -341,6 +351,34 @@ void ImportWorkflow::saveNewRoute(GradeInput &grades)
     setRouteKey(*stored);
     m_displays.setEnabled(Control::SaveButton, false);
     grades.reset();
+    SavedRoute saved;
+    saved.kind = SavedRoute::Kind::NewRoute;
+    saved.reg = *stored;
+    saved.newRoute = record;
+    saved.newRoute.reg = *stored;
+    tellSaved(saved);
+}
+
+void ImportWorkflow::tellSaved(SavedRoute saved)
+{
+    if (!m_saveListener)
+        return;
+    saved.savedAt = QDateTime::currentDateTimeUtc();
+    saved.logbook = m_logbook.location();
+    saved.summitName = m_match.summitName;
+    saved.routeName = saved.kind == SavedRoute::Kind::NewRoute ? saved.newRoute.name : m_match.routeName;
+    saved.pageAddress = m_page.address;
+    try {
+        m_saveListener(saved);
+    } catch (const std::exception &error) {
+        const Failure *failure = dynamic_cast<const Failure *>(&error);
+        const QString cause = failure ? failure->message() : QString::fromLocal8Bit(error.what());
+        qCWarning(lcImport) << "save not entered in the history:" << cause;
+        m_displays.showMessage(MessageKind::Error,
+                               QStringLiteral("Gespeichert. Der Verlauf konnte die Speicherung aber nicht eintragen (%1);"
+                                              "\rsie kann nicht im Fenster „Verlauf“ rückgängig gemacht werden.")
+                                   .arg(cause));
+    }
 }
 
 void ImportWorkflow::forgetAllocatedKey()
