@@ -396,8 +396,8 @@ private slots:
         QFETCH(QString, marker);
         {
             History made(m_file);
-            for (int i = 0; i < 200; ++i)
-                made.record(appendSave(QStringLiteral("SSBI%1").arg(i, 6, 10, QChar(u'0')), Before, Appended.repeated(5)));
+            for (int i = 0; i < 30; ++i)
+                made.record(appendSave(QStringLiteral("SSBI%1").arg(i, 6, 10, QChar(u'0')), Before, Appended.repeated(60)));
         }
         const auto exec = [&](const QStringList &statements) {
             const QString name = QStringLiteral("damage");

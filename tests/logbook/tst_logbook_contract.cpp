@@ -635,8 +635,9 @@ private slots:
             QCOMPARE(seen->comments, route.comments);
         }
         const bool deleted = outcome == int(ConditionalChange::Done);
-        QCOMPARE(m_store->routeKeys(), deleted ? QStringList{"SSBI001001", "SSBI002001"}
-                                               : QStringList{"SSBI001001", "SSBI001003", "SSBI002001"});
+        const QStringList keysAfter = deleted ? QStringList{"SSBI001001", "SSBI002001"}
+                                              : QStringList{"SSBI001001", "SSBI001003", "SSBI002001"};
+        QCOMPARE(m_store->routeKeys(), keysAfter);
         QCOMPARE(m_logbook->greatestRouteKey("SSBI001"), std::optional<QString>(deleted ? "SSBI001001" : "SSBI001003"));
         QCOMPARE(m_store->tipp("SSBI001001"), QString("alt"));
         if (deleted) {
