@@ -687,17 +687,22 @@ private slots:
                 QThread::msleep(10);
             QThread::msleep(300); // time for the second writer to reach the lock
         };
-        const ConditionalChange change = deleting
-            ? m_logbook->deleteRoute("SSBI001001", [&](const NewRouteRecord &stored) {
-                  startSecondWriter();
-                  return stored.comments == QLatin1String("altA");
-              })
-            : m_logbook->replaceComments("SSBI001001", [&](const QString &stored) -> std::optional<QString> {
-                  startSecondWriter();
-                  return stored.chopped(1);
-              });
+        ConditionalChange change = ConditionalChange::ChangedSince;
+        const QString failure = engineErrorOf([&] {
+            change = deleting ? m_logbook->deleteRoute("SSBI001001",
+                                                       [&](const NewRouteRecord &stored) {
+                                                           startSecondWriter();
+                                                           return stored.comments == QLatin1String("altA");
+                                                       })
+                              : m_logbook->replaceComments("SSBI001001", [&](const QString &stored) -> std::optional<QString> {
+                                    startSecondWriter();
+                                    return stored.chopped(1);
+                                });
+        });
+        if (second.joinable())
+            second.join();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QCOMPARE(change, ConditionalChange::Done);
-        second.join();
         if (!secondFailure.isEmpty()) {
             QVERIFY2(secondSaw.isEmpty(), qPrintable(secondSaw));
             QCOMPARE(m_store->routeKeys(), deleting ? QStringList() : QStringList{"SSBI001001"});
