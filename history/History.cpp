@@ -62,6 +62,12 @@ QVariant nullable(const std::optional<QString> &value)
     return value ? QVariant(*value) : QVariant(QMetaType::fromType<QString>());
 }
 
+// Qt binds a null text as NULL; the columns that must have a value get the empty text instead.
+QString notNull(const QString &value)
+{
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
 QString text(const QVariant &value)
 {
     return value.isNull() ? QString() : value.toString();
@@ -291,12 +297,12 @@ qint64 History::record(const SavedRoute &saved)
     const auto onlyFor = [](bool kind, const QVariant &value) { return kind ? value : QVariant(value.metaType()); };
     const QVariantList values = {
         entry.savedAt.toMSecsSinceEpoch(),
-        entry.logbook,
+        notNull(entry.logbook),
         appended ? AppendedKind : NewRouteKind,
-        entry.reg,
-        entry.summitName,
-        entry.routeName,
-        entry.pageAddress,
+        notNull(entry.reg),
+        notNull(entry.summitName),
+        notNull(entry.routeName),
+        notNull(entry.pageAddress),
         onlyFor(appended, entry.appended),
         onlyFor(appended, entry.lengthBefore),
         onlyFor(appended, entry.hashBefore),

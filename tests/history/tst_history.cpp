@@ -184,6 +184,7 @@ private slots:
         const qint64 first = history.record(newRouteSave(route));
         SavedRoute other = appendSave("SSBI002001");
         other.logbook = QStringLiteral("anderes Logbuch");
+        other.pageAddress = QString(); // a page whose address was not known
         history.record(other);
         const qint64 third = history.record(appendSave("SSBI001004", route.comments, Appended));
         QVERIFY(third > first);
@@ -204,6 +205,7 @@ private slots:
         QCOMPARE(mine[1].newRoute.comments, route.comments);
         QVERIFY(!mine[1].undoneAt);
         QCOMPARE(History(m_file).entries().size(), 3);
+        QCOMPARE(History(m_file).entries().at(1).pageAddress, QString());
         QCOMPARE(History(m_file).logbooks(), (QStringList{"Testlogbuch", "anderes Logbuch"}));
     }
 
