@@ -41,7 +41,8 @@ public:
         m_cells.reserve(m_entries.size());
         for (const HistoryEntry &entry : std::as_const(m_entries))
             m_cells.append({HistoryTexts::time(entry.savedAt), HistoryTexts::kind(entry.kind), entry.summitName,
-                            entry.routeName, entry.reg, HistoryTexts::state(entry), entry.logbook});
+                            entry.routeName, entry.reg, entry.undoneAt ? HistoryTexts::time(*entry.undoneAt) : QString(),
+                            entry.logbook});
         endResetModel();
     }
 
@@ -67,7 +68,7 @@ public:
             return {};
         static const QStringList names = {QStringLiteral("Gespeichert am"), QStringLiteral("Art"), QStringLiteral("Gipfel"),
                                           QStringLiteral("Weg"),            QStringLiteral("Wegschlüssel"),
-                                          QStringLiteral("Rückgängig"),     QStringLiteral("Logbuch")};
+                                          QStringLiteral("Rückgängig gemacht am"), QStringLiteral("Logbuch")};
         return names.value(section);
     }
 
@@ -153,15 +154,27 @@ void HistoryWindow::buildLayout()
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setTabKeyNavigation(false);
     m_list->setWordWrap(false);
+    m_list->setTextElideMode(Qt::ElideMiddle);
     m_list->verticalHeader()->hide();
     // Fixed row heights and column widths: no row is measured, however many there are.
     m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 6);
-    const int digit = m_list->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    const QList<int> widths = {17, 20, 22, 24, 12, 28, 30};
-    for (int column = 0; column < widths.size(); ++column)
-        m_list->setColumnWidth(column, widths.at(column) * digit);
-    m_list->horizontalHeader()->setStretchLastSection(true);
+    // The columns of fixed texts are as wide as their longest text or header; names share the rest.
+    QHeaderView *header = m_list->horizontalHeader();
+    QFont bold = header->font();
+    bold.setBold(true);
+    const auto fixedWidth = [&](int column, const QString &longest) {
+        const int text = m_list->fontMetrics().horizontalAdvance(longest);
+        const int title = QFontMetrics(bold).horizontalAdvance(m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+        header->setSectionResizeMode(column, QHeaderView::Fixed);
+        m_list->setColumnWidth(column, std::max(text, title) + 20);
+    };
+    fixedWidth(HistoryModel::Time, QStringLiteral("00.00.0000 00:00"));
+    fixedWidth(HistoryModel::Kind, HistoryTexts::kind(SavedRoute::Kind::CommentsAppended));
+    fixedWidth(HistoryModel::Key, QStringLiteral("SSWW000000"));
+    fixedWidth(HistoryModel::State, QStringLiteral("00.00.0000 00:00"));
+    for (int column : {int(HistoryModel::Summit), int(HistoryModel::Route), int(HistoryModel::LogbookName)})
+        header->setSectionResizeMode(column, QHeaderView::Stretch);
     m_text = new QPlainTextEdit(splitter);
     m_text->setObjectName(QStringLiteral("HistoryText"));
     m_text->setReadOnly(true);
