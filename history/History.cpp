@@ -117,14 +117,20 @@ std::optional<HistoryEntry> entryFrom(const QSqlQuery &row)
 
 QString History::defaultFile()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("verlauf.sqlite"));
+    // The import program's AppDataLocation (it names no organisation), whichever program asks.
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("Zackenwelt Import/verlauf.sqlite"));
 }
 
-History::History(const QString &file)
+History::History(const QString &file, Access access)
     : m_file(QDir::cleanPath(QFileInfo(file).absoluteFilePath()))
     , m_connection(QStringLiteral("history:") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     const QFileInfo info(m_file);
+    if (access == Access::ReadOnly) {
+        openForReading();
+        return;
+    }
     if (!info.exists()) {
         if (!QDir().mkpath(info.absolutePath()) || !connect(true)) {
             m_notice = QStringLiteral("Der Verlauf %1 kann nicht angelegt werden; was gespeichert wird, kann nicht "
@@ -176,6 +182,34 @@ History::History(const QString &file)
 
 History::~History()
 {
+    disconnect();
+}
+
+void History::openForReading()
+{
+    if (!QFileInfo(m_file).isFile()) {
+        m_notice = QStringLiteral("Es gibt noch keinen Verlauf (%1)").arg(m_file);
+        return;
+    }
+    m_writable = false;
+    if (!connect(false)) {
+        m_notice = QStringLiteral("Der Verlauf %1 kann nicht geöffnet werden").arg(m_file);
+        return;
+    }
+    switch (check()) {
+    case Check::Usable:
+        m_available = true;
+        return;
+    case Check::Empty:
+        m_notice = QStringLiteral("Es gibt noch keinen Verlauf (%1)").arg(m_file);
+        break;
+    case Check::Damaged:
+        m_notice = QStringLiteral("Der Verlauf %1 ist beschädigt").arg(m_file);
+        break;
+    case Check::Newer:
+        m_notice = QStringLiteral("Der Verlauf %1 stammt von einer neueren Version des Programms").arg(m_file);
+        break;
+    }
     disconnect();
 }
 

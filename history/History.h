@@ -20,10 +20,14 @@
 class History
 {
 public:
-    // The history file of this user: verlauf.sqlite in the program's data folder.
+    // The history file of this user: verlauf.sqlite in the data folder of Zackenwelt Import, also
+    // when another program (the logbook tool) asks.
     static QString defaultFile();
 
-    explicit History(const QString &file);
+    // Read only (the tool's listing): a missing file is not made, an unusable one is left where it
+    // is and only told of; nothing is written.
+    enum class Access { ReadWrite, ReadOnly };
+    explicit History(const QString &file, Access access = Access::ReadWrite);
     ~History();
     History(const History &) = delete;
     History &operator=(const History &) = delete;
@@ -46,6 +50,7 @@ public:
 
 private:
     enum class Check { Usable, Empty, Damaged, Newer };
+    void openForReading();
     bool connect(bool create);
     void disconnect();
     Check check();
