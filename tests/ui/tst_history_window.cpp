@@ -276,6 +276,11 @@ void TestHistoryWindow::undoesSeveralSavesAtOnce()
     QCOMPARE(m_logbook->tipp(TalwegKey), StoredTalweg);
     QVERIFY(m_logbook->route(NewKey).isEmpty());
     QCOMPARE(m_program->history().entries().size(), 2);
+
+    // A picture of the window for a look by eye (the README's), when asked for.
+    const QString picture = qEnvironmentVariable("ZW_HISTORY_SCREENSHOT");
+    if (!picture.isEmpty())
+        m_program->historyWindow()->grab().save(picture);
 }
 
 void TestHistoryWindow::filtersBySummitOrRouteAndShowsEveryLogbookOnRequest()
@@ -318,10 +323,6 @@ void TestHistoryWindow::filtersBySummitOrRouteAndShowsEveryLogbookOnRequest()
     QVERIFY2(m_messages[1].text.contains(QStringLiteral("in einem anderen Logbuch")), qPrintable(m_messages[1].text));
     QVERIFY(m_logbook->tipp(TalwegKey).size() > StoredTalweg.size());
 
-    // The window looks right with German texts that fit (kept as a picture for a look by eye).
-    const QString picture = qEnvironmentVariable("ZW_HISTORY_SCREENSHOT");
-    if (!picture.isEmpty())
-        m_program->historyWindow()->grab().save(picture);
 }
 
 ZW_UI_TEST_MAIN(TestHistoryWindow)
