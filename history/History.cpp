@@ -54,6 +54,10 @@ const QString InsertStatement = QStringLiteral("INSERT INTO saves (%1) VALUES (%
 const QString SelectAll = QStringLiteral("SELECT %1 FROM saves ORDER BY id DESC").arg(Columns.join(QStringLiteral(", ")));
 const QString SelectOfLogbook =
     QStringLiteral("SELECT %1 FROM saves WHERE logbook = ? ORDER BY id DESC").arg(Columns.join(QStringLiteral(", ")));
+const QString SelectOne = QStringLiteral("SELECT %1 FROM saves WHERE id = ?").arg(Columns.join(QStringLiteral(", ")));
+const QString ListedColumns = QStringLiteral("id, saved_at, logbook, kind, reg, summit, route, undone_at");
+const QString ListAll = QStringLiteral("SELECT %1 FROM saves ORDER BY id DESC").arg(ListedColumns);
+const QString ListOfLogbook = QStringLiteral("SELECT %1 FROM saves WHERE logbook = ? ORDER BY id DESC").arg(ListedColumns);
 const QString LogbooksStatement = QStringLiteral("SELECT DISTINCT logbook FROM saves ORDER BY logbook");
 const QString MarkUndoneStatement = QStringLiteral("UPDATE saves SET undone_at = ? WHERE id = ? AND undone_at IS NULL");
 
@@ -381,6 +385,54 @@ QList<HistoryEntry> History::entries(const std::optional<QString> &logbook) cons
     if (query.lastError().isValid())
         throw Failure(QStringLiteral("Der Verlauf %1 kann nicht gelesen werden: %2").arg(m_file, query.lastError().text()));
     return found;
+}
+
+QList<HistoryEntry> History::listed(const std::optional<QString> &logbook) const
+{
+    if (!m_available)
+        return {};
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    const bool ok = query.prepare(logbook ? ListOfLogbook : ListAll);
+    if (ok && logbook)
+        query.addBindValue(*logbook);
+    if (!ok || !query.exec())
+        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht gelesen werden: %2").arg(m_file, query.lastError().text()));
+    QList<HistoryEntry> found;
+    while (query.next()) {
+        const int kind = query.value(3).toInt();
+        if (kind != AppendedKind && kind != NewRouteKind)
+            continue;
+        HistoryEntry entry;
+        entry.id = query.value(0).toLongLong();
+        entry.savedAt = utcTime(query.value(1).toLongLong());
+        entry.logbook = text(query.value(2));
+        entry.kind = kind == AppendedKind ? SavedRoute::Kind::CommentsAppended : SavedRoute::Kind::NewRoute;
+        entry.reg = text(query.value(4));
+        entry.summitName = text(query.value(5));
+        entry.routeName = text(query.value(6));
+        if (!query.value(7).isNull())
+            entry.undoneAt = utcTime(query.value(7).toLongLong());
+        found.append(std::move(entry));
+    }
+    if (query.lastError().isValid())
+        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht gelesen werden: %2").arg(m_file, query.lastError().text()));
+    return found;
+}
+
+std::optional<HistoryEntry> History::entry(qint64 id) const
+{
+    if (!m_available)
+        return std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.prepare(SelectOne))
+        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht gelesen werden: %2").arg(m_file, query.lastError().text()));
+    query.addBindValue(id);
+    if (!query.exec())
+        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht gelesen werden: %2").arg(m_file, query.lastError().text()));
+    if (!query.next())
+        return std::nullopt;
+    return entryFrom(query);
 }
 
 QStringList History::logbooks() const

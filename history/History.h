@@ -43,6 +43,11 @@ public:
     qint64 record(const SavedRoute &saved);
     // The entries, newest first: of the logbook at that location, or of every logbook.
     QList<HistoryEntry> entries(const std::optional<QString> &logbook = std::nullopt) const;
+    // The same entries for a list: id, kind, times, logbook, key, summit and route only, without
+    // what they stored (reading that for thousands of entries would cost the list its speed).
+    QList<HistoryEntry> listed(const std::optional<QString> &logbook = std::nullopt) const;
+    // One entry whole; none when the history has no entry with the id.
+    std::optional<HistoryEntry> entry(qint64 id) const;
     // Every logbook the history has entries of, in order of name.
     QStringList logbooks() const;
     // Marks the entry as undone at that time; the entry stays.

@@ -41,7 +41,7 @@ QList<UndoResult> undoSaves(Logbook &logbook, History &history, const QList<Hist
         if (!history.isWritable())
             throw Failure(history.isAvailable() ? QStringLiteral("Der Verlauf %1 ist schreibgeschützt").arg(history.file())
                                                 : QStringLiteral("Es gibt keinen Verlauf"));
-        known = history.entries(location);
+        known = history.listed(location);
     } catch (const Failure &failure) {
         unusable = failure.message();
     }

@@ -24,8 +24,8 @@
 
 #include <algorithm>
 
-// The entries as rows; the text of every cell is made once, when the entries are read, so that
-// scrolling and filtering ten thousand entries make no new text.
+// The entries as rows, as the history lists them (without what they stored). A cell's text is
+// made when it is shown, so that ten thousand entries cost no text that nobody sees.
 class HistoryModel : public QAbstractTableModel
 {
 public:
@@ -37,12 +37,6 @@ public:
     {
         beginResetModel();
         m_entries = std::move(entries);
-        m_cells.clear();
-        m_cells.reserve(m_entries.size());
-        for (const HistoryEntry &entry : std::as_const(m_entries))
-            m_cells.append({HistoryTexts::time(entry.savedAt), HistoryTexts::kind(entry.kind), entry.summitName,
-                            entry.routeName, entry.reg, entry.undoneAt ? HistoryTexts::time(*entry.undoneAt) : QString(),
-                            entry.logbook});
         endResetModel();
     }
 
@@ -55,10 +49,27 @@ public:
     {
         if (!index.isValid())
             return {};
-        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-            return m_cells.at(index.row()).at(index.column());
-        if (role == Qt::ForegroundRole && m_entries.at(index.row()).undoneAt)
+        const HistoryEntry &entry = m_entries.at(index.row());
+        if (role == Qt::ForegroundRole && entry.undoneAt)
             return QBrush(Qt::gray);
+        if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+            return {};
+        switch (index.column()) {
+        case Time:
+            return HistoryTexts::time(entry.savedAt);
+        case Kind:
+            return HistoryTexts::kind(entry.kind);
+        case Summit:
+            return entry.summitName;
+        case Route:
+            return entry.routeName;
+        case Key:
+            return entry.reg;
+        case State:
+            return entry.undoneAt ? HistoryTexts::time(*entry.undoneAt) : QString();
+        case LogbookName:
+            return entry.logbook;
+        }
         return {};
     }
 
@@ -74,7 +85,6 @@ public:
 
 private:
     QList<HistoryEntry> m_entries;
-    QList<QStringList> m_cells;
 };
 
 // Keeps the rows whose summit or route holds the searched text, without regard to case.
@@ -218,7 +228,7 @@ void HistoryWindow::reload()
     m_list->setColumnHidden(HistoryModel::LogbookName, !all);
     QString notice = m_history.notice();
     try {
-        m_model->setEntries(m_history.entries(all ? std::nullopt : std::optional<QString>(location)));
+        m_model->setEntries(m_history.listed(all ? std::nullopt : std::optional<QString>(location)));
     } catch (const Failure &failure) {
         m_model->setEntries({});
         notice = failure.message();
@@ -232,21 +242,32 @@ void HistoryWindow::reload()
     showSelected();
 }
 
-QList<HistoryEntry> HistoryWindow::selectedEntries() const
+QList<HistoryEntry> HistoryWindow::selectedEntries(bool whole) const
 {
     QList<HistoryEntry> entries;
-    for (const QModelIndex &index : m_list->selectionModel()->selectedRows())
-        entries.append(m_model->entry(m_filter->mapToSource(index).row()));
+    for (const QModelIndex &index : m_list->selectionModel()->selectedRows()) {
+        const HistoryEntry &listed = m_model->entry(m_filter->mapToSource(index).row());
+        if (!whole) {
+            entries.append(listed);
+        } else if (const std::optional<HistoryEntry> entry = m_history.entry(listed.id)) {
+            entries.append(*entry);
+        }
+    }
     return entries;
 }
 
 void HistoryWindow::showSelected()
 {
-    const QList<HistoryEntry> entries = selectedEntries();
+    const QList<HistoryEntry> entries = selectedEntries(false);
     m_undo->setEnabled(!entries.isEmpty() && m_history.isWritable());
-    if (entries.size() == 1)
-        m_text->setPlainText(HistoryTexts::details(entries.first()));
-    else if (entries.isEmpty())
+    if (entries.size() == 1) {
+        try {
+            const QList<HistoryEntry> whole = selectedEntries(true);
+            m_text->setPlainText(whole.isEmpty() ? QString() : HistoryTexts::details(whole.first()));
+        } catch (const Failure &failure) {
+            m_text->setPlainText(failure.message());
+        }
+    } else if (entries.isEmpty())
         m_text->clear();
     else
         m_text->setPlainText(countText(entries.size(), QStringLiteral("%n Speicherung ausgewählt."),
@@ -255,7 +276,13 @@ void HistoryWindow::showSelected()
 
 void HistoryWindow::undoSelected()
 {
-    const QList<HistoryEntry> entries = selectedEntries();
+    QList<HistoryEntry> entries;
+    try {
+        entries = selectedEntries(true);
+    } catch (const Failure &failure) {
+        MessageBoxes::show(this, QStringLiteral("Rückgängig machen"), QMessageBox::Critical, failure.message());
+        return;
+    }
     if (entries.isEmpty())
         return;
     if (!MessageBoxes::ask(this, QStringLiteral("Rückgängig machen"), HistoryTexts::undoQuestion(entries)))

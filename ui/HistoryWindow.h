@@ -37,7 +37,8 @@ private:
     void buildLayout();
     void showSelected();
     void undoSelected();
-    QList<HistoryEntry> selectedEntries() const;
+    // The selected entries, as listed or whole (read from the history).
+    QList<HistoryEntry> selectedEntries(bool whole) const;
 
     History &m_history;
     Logbook &m_logbook;

@@ -207,6 +207,16 @@ private slots:
         QCOMPARE(History(m_file).entries().size(), 3);
         QCOMPARE(History(m_file).entries().at(1).pageAddress, QString());
         QCOMPARE(History(m_file).logbooks(), (QStringList{"Testlogbuch", "anderes Logbuch"}));
+        // The list holds the same entries in the same order; one entry is read whole by its id.
+        const QList<HistoryEntry> listed = History(m_file).listed(QStringLiteral("Testlogbuch"));
+        QCOMPARE(listed.size(), 2);
+        QCOMPARE(listed[0].id, third);
+        QCOMPARE(listed[1].routeName, QString("Westriss"));
+        QCOMPARE(listed[1].kind, SavedRoute::Kind::NewRoute);
+        const std::optional<HistoryEntry> whole = History(m_file).entry(first);
+        QVERIFY(whole);
+        QCOMPARE(whole->newRoute.redPointGrade, route.redPointGrade);
+        QCOMPARE(History(m_file).entry(third + 100), std::nullopt);
     }
 
     // Several saves undone at once, newest first, each on its own: the later append to a new
