@@ -268,7 +268,11 @@ int listHistory(const QStringList &arguments)
         return QFileInfo::exists(file) ? ExitFailure : EXIT_SUCCESS;
     }
     out() << "Gespeichert am\tArt\tLogbuch\tWegschlüssel\tGipfel\tWeg\tSeite\tRückgängig gemacht am\n";
-    const auto time = [](const QDateTime &utc) { return utc.toLocalTime().toString(Qt::ISODate); };
+    // Local time with its offset, so that a script reads the moment without guessing the zone.
+    const auto time = [](const QDateTime &utc) {
+        const QDateTime local = utc.toLocalTime();
+        return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+    };
     for (const HistoryEntry &entry : history.entries()) {
         const QStringList fields = {time(entry.savedAt),  HistoryTexts::kind(entry.kind), entry.logbook,
                                     entry.reg,            entry.summitName,               entry.routeName,
