@@ -36,11 +36,6 @@ QString kind(SavedRoute::Kind kind)
     return kind == SavedRoute::Kind::CommentsAppended ? QStringLiteral("Kommentare angehängt") : QStringLiteral("Neuer Weg");
 }
 
-QString state(const HistoryEntry &entry)
-{
-    return entry.undoneAt ? QStringLiteral("rückgängig gemacht am %1").arg(time(*entry.undoneAt)) : QString();
-}
-
 QString details(const HistoryEntry &entry)
 {
     QStringList lines;

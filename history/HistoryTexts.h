@@ -14,8 +14,6 @@ namespace HistoryTexts {
 QString time(const QDateTime &utc);
 // "Kommentare angehängt" or "Neuer Weg".
 QString kind(SavedRoute::Kind kind);
-// Empty while the save stands; "rückgängig gemacht am …" after its undo.
-QString state(const HistoryEntry &entry);
 // Everything the entry holds, for the window's text pane.
 QString details(const HistoryEntry &entry);
 // The question before an undo: what will happen to each entry, newest first.

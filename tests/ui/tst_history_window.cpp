@@ -279,8 +279,10 @@ void TestHistoryWindow::undoesSeveralSavesAtOnce()
 
     // A picture of the window for a look by eye (the README's), when asked for.
     const QString picture = qEnvironmentVariable("ZW_HISTORY_SCREENSHOT");
-    if (!picture.isEmpty())
+    if (!picture.isEmpty()) {
         m_program->historyWindow()->grab().save(picture);
+        control("LogbookLine")->grab().save(QString(picture).replace(QStringLiteral(".png"), QStringLiteral("-line.png")));
+    }
 }
 
 void TestHistoryWindow::filtersBySummitOrRouteAndShowsEveryLogbookOnRequest()
