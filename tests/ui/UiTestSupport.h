@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QList>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QTest>
 
@@ -71,8 +70,6 @@ public:
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                \
         QApplication application(argc, argv);                                                      \
         nameApplication();                                                                         \
-        /* the history of saves goes to the test folders, never to the user's data folder */      \
-        QStandardPaths::setTestModeEnabled(true);                                                  \
         TestClass test;                                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&test, argc, argv);                                                    \
