@@ -35,6 +35,15 @@ public:
     }
     void storeNewRoute(const NewRouteRecord &route) override { m_logbook->storeNewRoute(route); }
     QStringList grades() override { return m_logbook->grades(); }
+    ConditionalChange replaceComments(const QString &reg,
+                                      const std::function<std::optional<QString>(const QString &stored)> &decide) override
+    {
+        return m_logbook->replaceComments(reg, decide);
+    }
+    ConditionalChange deleteRoute(const QString &reg, const std::function<bool(const NewRouteRecord &stored)> &decide) override
+    {
+        return m_logbook->deleteRoute(reg, decide);
+    }
 
 private:
     std::unique_ptr<Logbook> m_logbook;

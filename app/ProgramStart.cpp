@@ -9,6 +9,7 @@
 #include "ui/BatchReviewDialog.h"
 #include "ui/BatchTakeOver.h"
 #include "ui/GradeDialog.h"
+#include "ui/HistoryWindow.h"
 #include "ui/LogbookStatusLine.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
@@ -50,7 +51,7 @@ void nameApplication()
     QApplication::setDesktopFileName(QStringLiteral("zackenwelt-import"));
 }
 
-Program::Program(std::unique_ptr<Logbook> logbook)
+Program::Program(std::unique_ptr<Logbook> logbook, const QString &historyFile)
     : m_logbook(std::make_unique<CurrentLogbook>(std::move(logbook)))
     , m_window(std::make_unique<MainWindow>())
     , m_lowerBrowserText(std::make_unique<PageTextReader>(m_window->lowerBrowser(), QStringLiteral("unteren Browser")))
@@ -67,6 +68,30 @@ Program::Program(std::unique_ptr<Logbook> logbook)
     QObject::connect(&m_window->logbookLine(), &LogbookStatusLine::switchRequested, m_window.get(), [this] {
         runGuarded(m_window->displays(), [this] { switchLogbook(); });
     });
+
+    m_history = std::make_unique<History>(historyFile);
+    // Single saves and the batch's saves go into the history alike.
+    const SaveListener intoHistory = [this](const SavedRoute &saved) {
+        m_history->record(saved);
+        if (m_historyWindow && m_historyWindow->isVisible())
+            m_historyWindow->reload();
+    };
+    m_workflow->setSaveListener(intoHistory);
+    m_batchTakeOver->setSaveListener(intoHistory);
+    QObject::connect(&m_window->logbookLine(), &LogbookStatusLine::historyRequested, m_window.get(), [this] {
+        runGuarded(m_window->displays(), [this] { showHistory(); });
+    });
+}
+
+void Program::showHistory()
+{
+    if (!m_historyWindow)
+        m_historyWindow = std::make_unique<HistoryWindow>(*m_history, *m_logbook, m_window.get());
+    else
+        m_historyWindow->reload();
+    m_historyWindow->show();
+    m_historyWindow->raise();
+    m_historyWindow->activateWindow();
 }
 
 Program::~Program() = default;
@@ -109,6 +134,8 @@ void Program::replaceLogbook(OpenedLogbook opened)
     m_window->setGradeInput(*gradeDialog);
     m_gradeDialog = std::move(gradeDialog);
     m_window->logbookLine().showLocation(m_logbook->location());
+    if (m_historyWindow && m_historyWindow->isVisible())
+        m_historyWindow->reload();
 }
 
 int runProgram()
@@ -161,5 +188,10 @@ int runProgram()
     Form1.show();
     if (setAside)
         QTimer::singleShot(0, &Form1, [&Form1, save = *setAside] { tellInterruptedSave(&Form1, save); });
+    // A history that was set aside, or cannot be written, is told once the window is there.
+    if (const QString notice = program.history().notice(); !notice.isEmpty())
+        QTimer::singleShot(0, &Form1, [&Form1, notice] {
+            MessageBoxes::show(&Form1, QStringLiteral("Verlauf"), QMessageBox::Warning, notice);
+        });
     return QApplication::exec();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/LogbookSetupFlow.h"
+#include "history/History.h"
 #include "import/ImportWorkflow.h"
 #include "logbook/Logbook.h"
 
@@ -9,6 +10,7 @@
 class BatchTakeOver;
 class CurrentLogbook;
 class GradeDialog;
+class HistoryWindow;
 class MainWindow;
 class PageTextReader;
 
@@ -21,8 +23,9 @@ class Program
 {
 public:
     // Builds the window and the workflow and runs the window's FormCreate, which reports a logbook
-    // whose routes cannot be read (the window comes up anyway).
-    explicit Program(std::unique_ptr<Logbook> logbook);
+    // whose routes cannot be read (the window comes up anyway). Every save is entered in the
+    // history of saves in `historyFile`.
+    explicit Program(std::unique_ptr<Logbook> logbook, const QString &historyFile = History::defaultFile());
     ~Program();
 
     // Builds the grade dialog from the logbook's grade list. Throws when the list cannot be read.
@@ -37,7 +40,12 @@ public:
     // anew from the new grade list, the window names the new logbook, and the old one is closed.
     void replaceLogbook(OpenedLogbook opened);
 
+    // Opens the window "Verlauf" (the window's "Verlauf …"), or brings it to the front.
+    void showHistory();
+
     Logbook &logbook();
+    History &history() { return *m_history; }
+    HistoryWindow *historyWindow() { return m_historyWindow.get(); }
     MainWindow &window() { return *m_window; }
     ImportWorkflow &workflow() { return *m_workflow; }
     GradeDialog *gradeDialog() { return m_gradeDialog.get(); }
@@ -50,6 +58,8 @@ private:
     std::unique_ptr<ImportWorkflow> m_workflow;
     std::unique_ptr<GradeDialog> m_gradeDialog;
     std::unique_ptr<BatchTakeOver> m_batchTakeOver;
+    std::unique_ptr<History> m_history;
+    std::unique_ptr<HistoryWindow> m_historyWindow;
 };
 
 // The program's start-up, event loop and shutdown. Without the alias the user is offered the

@@ -62,6 +62,14 @@ public:
 
     void storeNewRoute(const NewRouteRecord &) override { throw EngineError(QStringLiteral("nur lesen")); }
     QStringList grades() override { return {}; }
+    ConditionalChange replaceComments(const QString &, const std::function<std::optional<QString>(const QString &)> &) override
+    {
+        return ConditionalChange::RouteGone;
+    }
+    ConditionalChange deleteRoute(const QString &, const std::function<bool(const NewRouteRecord &)> &) override
+    {
+        return ConditionalChange::RouteGone;
+    }
 
 private:
     const QList<std::pair<QString, QString>> m_summits{

@@ -61,6 +61,7 @@ void ImportWorkflow::takeOver()
 
     try {
         m_page.lines = PageText::fromElementTexts(m_pageSource.elementTexts(QStringLiteral("body")));
+        m_page.address = m_pageSource.address();
         readRoutePage();
     } catch (...) {
         // The import state is gone; a save now would store the previous page's comments under a
@@ -107,6 +108,7 @@ void ImportWorkflow::matchSummitAndRoute(const QString &summitName, const QStrin
     }
     if (summit.swapped)
         m_displays.summit().setText(summit.name);
+    m_match.summitName = summit.name;
     m_match.summitKey = summit.summitKey;
 
     const RouteSearch route = FindRoute(m_logbook, m_match.summitKey, routeName);
@@ -281,13 +283,16 @@ void ImportWorkflow::saveKnownRoute()
     // comments someone stored since the comparison are not stored twice.
     bool comparisonFailed = false;
     Comparison now;
+    SavedRoute saved;
     const bool routeFound = m_logbook.appendComments(key, [&](const QString &stored) -> QString {
         if (compared.routeKey != key || compared.state != ComparisonOutcome::State::Completed) {
             comparisonFailed = true;
             return QString();
         }
         try {
-            return commentsToAppend(stored, pageLines, now);
+            saved.commentsBefore = stored;
+            saved.appended = commentsToAppend(stored, pageLines, now);
+            return saved.appended;
         } catch (const Failure &failure) {
             qCWarning(lcImport) << "comparison at saving failed:" << failure.message();
             comparisonFailed = true;
@@ -302,6 +307,11 @@ void ImportWorkflow::saveKnownRoute()
         return;
     }
     m_displays.setEnabled(Control::SaveButton, false);
+    if (!saved.appended.isEmpty()) {
+        saved.kind = SavedRoute::Kind::CommentsAppended;
+        saved.reg = key;
+        tellSaved(saved);
+    }
     if (now.newLines == compared.newLines)
         return;
     if (now.newCount == 0) {
@@ -350,6 +360,34 @@ void ImportWorkflow::saveNewRoute(GradeInput &grades)
     setRouteKey(*stored);
     m_displays.setEnabled(Control::SaveButton, false);
     grades.reset();
+    SavedRoute saved;
+    saved.kind = SavedRoute::Kind::NewRoute;
+    saved.reg = *stored;
+    saved.newRoute = record;
+    saved.newRoute.reg = *stored;
+    tellSaved(saved);
+}
+
+void ImportWorkflow::tellSaved(SavedRoute saved)
+{
+    if (!m_saveListener)
+        return;
+    saved.savedAt = QDateTime::currentDateTimeUtc();
+    saved.logbook = m_logbook.location();
+    saved.summitName = m_match.summitName;
+    saved.routeName = saved.kind == SavedRoute::Kind::NewRoute ? saved.newRoute.name : m_match.routeName;
+    saved.pageAddress = m_page.address;
+    try {
+        m_saveListener(saved);
+    } catch (const std::exception &error) {
+        const Failure *failure = dynamic_cast<const Failure *>(&error);
+        const QString cause = failure ? failure->message() : QString::fromLocal8Bit(error.what());
+        qCWarning(lcImport) << "save not entered in the history:" << cause;
+        m_displays.showMessage(MessageKind::Error,
+                               QStringLiteral("Gespeichert. Der Verlauf konnte die Speicherung aber nicht eintragen (%1);"
+                                              "\rsie kann nicht im Fenster „Verlauf“ rückgängig gemacht werden.")
+                                   .arg(cause));
+    }
 }
 
 void ImportWorkflow::forgetAllocatedKey()

@@ -3,6 +3,7 @@
 #include "import/CommentComparison.h"
 #include "import/ImportDisplays.h"
 #include "import/RoutePage.h"
+#include "import/SavedRoute.h"
 
 #include "logbook/Logbook.h"
 
@@ -18,6 +19,8 @@ class ElementTextSource
 public:
     virtual ~ElementTextSource() = default;
     virtual QStringList elementTexts(const QString &tag) = 0;
+    // The address of the page the texts come from; empty when it is not known.
+    virtual QString address() const { return QString(); }
 };
 
 // What the save of a new route reads from the missing-grade dialog.
@@ -44,6 +47,7 @@ struct ImportPage
 {
     QStringList lines; // in the Windows-1252 repertoire
     QStringList commentLines;
+    QString address; // where the page was read; empty when not known
 };
 
 // What the page was matched to in the logbook.
@@ -51,6 +55,7 @@ struct RouteMatch
 {
     // The page's summit is not in the logbook: there is nothing to compare or to save.
     bool summitMissing = false;
+    QString summitName; // as shown: the page's, or its swapped form that was found
     QString summitKey;
     QString routeKey; // empty: the page's route is a new one
     // The route's name as shown: the page's, or the stored name it was matched to.
@@ -113,6 +118,10 @@ public:
     // Appends the new comments to the route, or stores the page's route as a new one.
     void save(GradeInput &grades);
 
+    // Told of every save after its commit (the history of saves). A failure there never undoes the
+    // save: the user is told that it cannot be undone from the window.
+    void setSaveListener(SaveListener listener) { m_saveListener = std::move(listener); }
+
     // Every program-made change of the new-route tick goes through here: a change runs markAsNew
     // at once, setting the tick it already has runs nothing.
     void setNewRouteTicked(bool ticked);
@@ -130,6 +139,7 @@ private:
     // Stores the row under the key, or under the next free key when another program took it
     // meanwhile; none when the summit is full by then.
     std::optional<QString> storeNewRouteRow(QString key, NewRouteRecord record);
+    void tellSaved(SavedRoute saved);
 
     ImportDisplays &m_displays;
     ElementTextSource &m_pageSource;
@@ -141,6 +151,7 @@ private:
     ComparisonOutcome m_comparison;
     bool m_newRouteTicked = false;
     AreaNameTable m_areaNames;
+    SaveListener m_saveListener;
 
     // Counts the steps that change the import, so that a save that waited for the grade dialog
     // sees whether the import it started from is still the current one.

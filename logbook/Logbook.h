@@ -107,7 +107,7 @@ public:
     // `decide`, when no route has the key. A failure in `decide` or in the store writes nothing
     // and is passed on. Undo of an append puts the comments from before it back this way.
     virtual ConditionalChange replaceComments(
-        const QString &reg, const std::function<std::optional<QString>(const QString &stored)> &decide);
+        const QString &reg, const std::function<std::optional<QString>(const QString &stored)> &decide) = 0;
 
     // Deletes the route whose key equals `reg` exactly, as one all-or-nothing change under the
     // store's write lock, when `decide`, given the whole row stored at this moment (the fields of
@@ -116,7 +116,7 @@ public:
     // no route has the key. Afterwards the key is free again for greatestRouteKey and
     // storeNewRoute. A failure in `decide` or in the store deletes nothing and is passed on.
     virtual ConditionalChange deleteRoute(const QString &reg,
-                                          const std::function<bool(const NewRouteRecord &stored)> &decide);
+                                          const std::function<bool(const NewRouteRecord &stored)> &decide) = 0;
 };
 
 // A logbook that could not be opened: every call throws the failure of the opening. The program

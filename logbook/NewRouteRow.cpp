@@ -24,6 +24,22 @@ QVariantList values(const NewRouteRecord &route)
             route.comments};
 }
 
+NewRouteRecord record(const QVariantList &values)
+{
+    const auto text = [&](int i) { return values.value(i).isNull() ? QString() : values.value(i).toString(); };
+    const auto optionalText = [&](int i) { return values.value(i).isNull() ? std::optional<QString>() : text(i); };
+    NewRouteRecord route;
+    route.reg = text(0);
+    route.name = text(1);
+    route.summitKey = text(2);
+    route.grade = text(3);
+    route.gradeWithoutSupport = optionalText(4);
+    route.redPointGrade = optionalText(5);
+    route.jumpGrade = text(6);
+    route.comments = text(7);
+    return route;
+}
+
 void refuseWithoutKeys(const NewRouteRecord &route)
 {
     if (route.reg.isEmpty() || route.summitKey.isEmpty())

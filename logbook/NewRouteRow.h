@@ -16,6 +16,10 @@ const QStringList &fieldNames();
 // value) is null; every other value is the text as given.
 QVariantList values(const NewRouteRecord &route);
 
+// The route as a store read it back, from values in the order of fieldNames(): a null grade
+// without support or red-point grade is none, every other null the empty text.
+NewRouteRecord record(const QVariantList &values);
+
 // Throws EngineError for a route without key or summit key; called before anything is written.
 void refuseWithoutKeys(const NewRouteRecord &route);
 

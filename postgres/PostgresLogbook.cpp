@@ -157,6 +157,25 @@ const QString &PostgresLogbook::statement(Statement which)
         text = QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?, ?, ?)").arg(wege.table(), names.join(QStringLiteral(", ")));
         break;
     }
+    case Statement::ReplaceComments: {
+        const Columns &wege = columns(QStringLiteral("wege"));
+        text = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(wege.table(), wege[QStringLiteral("Tipp")], wege[QStringLiteral("REG")]);
+        break;
+    }
+    case Statement::LockRoute: {
+        const Columns &wege = columns(QStringLiteral("wege"));
+        QStringList names;
+        for (const QString &field : NewRouteRow::fieldNames())
+            names.append(wege[field]);
+        text = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? FOR UPDATE")
+                   .arg(names.join(QStringLiteral(", ")), wege.table(), wege[QStringLiteral("REG")]);
+        break;
+    }
+    case Statement::DeleteRoute: {
+        const Columns &wege = columns(QStringLiteral("wege"));
+        text = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(wege.table(), wege[QStringLiteral("REG")]);
+        break;
+    }
     case Statement::Grades: {
         const Columns &grade = columns(QStringLiteral("grade"));
         text = QStringLiteral("SELECT %1 FROM %2").arg(grade[QStringLiteral("GRD")], grade.table()) + grade.rowOrder();
@@ -333,6 +352,70 @@ QStringList PostgresLogbook::grades()
             values.append(query.value(0).toString());
         query.finish();
         return values;
+    });
+}
+
+ConditionalChange PostgresLogbook::replaceComments(const QString &reg,
+                                                   const std::function<std::optional<QString>(const QString &)> &decide)
+{
+    if (holdsNul(reg))
+        return ConditionalChange::RouteGone;
+    return call([&] {
+        m_connection.begin();
+        try {
+            QSqlQuery &locked = m_connection.run(statement(Statement::LockComments), {reg});
+            if (!locked.next()) {
+                locked.finish();
+                m_connection.rollback();
+                return ConditionalChange::RouteGone;
+            }
+            const QString stored = locked.value(0).toString();
+            locked.finish();
+            const std::optional<QString> text = decide(stored);
+            if (!text) {
+                m_connection.rollback();
+                return ConditionalChange::ChangedSince;
+            }
+            refuseNul(*text, location());
+            // An empty text leaves the field blank, as a route without comments is stored.
+            m_connection.run(statement(Statement::ReplaceComments), {text->isEmpty() ? QVariant() : QVariant(*text), reg});
+            m_connection.commit();
+            return ConditionalChange::Done;
+        } catch (...) {
+            m_connection.rollback();
+            throw;
+        }
+    });
+}
+
+ConditionalChange PostgresLogbook::deleteRoute(const QString &reg, const std::function<bool(const NewRouteRecord &)> &decide)
+{
+    if (holdsNul(reg))
+        return ConditionalChange::RouteGone;
+    return call([&] {
+        m_connection.begin();
+        try {
+            QSqlQuery &locked = m_connection.run(statement(Statement::LockRoute), {reg});
+            if (!locked.next()) {
+                locked.finish();
+                m_connection.rollback();
+                return ConditionalChange::RouteGone;
+            }
+            QVariantList values;
+            for (int i = 0; i < NewRouteRow::fieldNames().size(); ++i)
+                values.append(locked.value(i));
+            locked.finish();
+            if (!decide(NewRouteRow::record(values))) {
+                m_connection.rollback();
+                return ConditionalChange::ChangedSince;
+            }
+            m_connection.run(statement(Statement::DeleteRoute), {reg});
+            m_connection.commit();
+            return ConditionalChange::Done;
+        } catch (...) {
+            m_connection.rollback();
+            throw;
+        }
     });
 }
 

@@ -17,8 +17,8 @@
 // order, whatever the server's default collation. Name comparison without regard to case is done
 // here with Qt's case folding, as for the logbook file, after the server narrowed the rows.
 //
-// appendComments locks the route row (SELECT ... FOR UPDATE) for the whole change, so two saves
-// to one route run one after the other and neither is lost. A key taken meanwhile throws
+// appendComments, replaceComments and deleteRoute lock the route row (SELECT ... FOR UPDATE) for
+// the whole change, so two changes to one route run one after the other and neither is lost. A key taken meanwhile throws
 // DuplicateRouteKey. A call that finds its connection lost before it did anything connects again
 // once; a connection lost in the middle of a change fails that change (the server drops the open
 // transaction, so nothing of it is written) and the next call connects again.
@@ -40,6 +40,10 @@ public:
     std::optional<QString> greatestRouteKey(const QString &summitKey) override;
     void storeNewRoute(const NewRouteRecord &route) override;
     QStringList grades() override;
+    ConditionalChange replaceComments(const QString &reg,
+                                      const std::function<std::optional<QString>(const QString &stored)> &decide) override;
+    ConditionalChange deleteRoute(const QString &reg,
+                                  const std::function<bool(const NewRouteRecord &stored)> &decide) override;
 
 private:
     enum class Statement {
@@ -53,6 +57,9 @@ private:
         GreatestKey,
         InsertRoute,
         Grades,
+        ReplaceComments,
+        LockRoute,
+        DeleteRoute,
     };
     struct Schema;
 

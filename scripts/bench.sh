@@ -19,7 +19,7 @@ build_dir="${BENCH_BUILD_DIR:-build-bench}"
 runs="${BENCH_RUNS:-7}"
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZW_BUILD_BENCH=ON >/dev/null
-cmake --build "$build_dir" -j2 --target bench_import bench_paradox_logbook bench_server make_synthetic_logbook startup_floor zackenwelt-import bench_batch
+cmake --build "$build_dir" -j2 --target bench_import bench_paradox_logbook bench_server make_synthetic_logbook startup_floor zackenwelt-import bench_batch bench_history
 
 echo "Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)," \
   "$(awk '/^MemTotal/ { printf "%.1f GiB RAM", $2 / 1048576 }' /proc/meminfo)"
@@ -107,4 +107,9 @@ echo
 echo "Batch take-over (bench_batch, medians of 5 rounds)"
 QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking --disable-component-update" \
   "$build_dir/bench/bench_batch" 2>/dev/null || status=1
+
+# The window "Verlauf" on a history of 10,000 saves.
+echo
+echo "Verlauf (bench_history, median of 5 rounds)"
+"$build_dir/bench/bench_history" 2>/dev/null || status=1
 exit "$status"

@@ -11,14 +11,14 @@ seconds="${FUZZ_SECONDS:-60}"
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DZW_BUILD_FUZZ=ON -DZW_BUILD_UI=OFF -DZW_BUILD_BENCH=OFF -DBUILD_TESTING=OFF
-cmake --build "$build_dir" -j2 --target fuzz_route_page fuzz_batch_links fuzz_stamp fuzz_paradox_table fuzz_logbook_settings fuzz_paradox_index fuzz_save_journal fuzz_pgpass
+cmake --build "$build_dir" -j2 --target fuzz_route_page fuzz_batch_links fuzz_stamp fuzz_paradox_table fuzz_logbook_settings fuzz_paradox_index fuzz_save_journal fuzz_pgpass fuzz_history_file
 
 # Qt's own libraries are not instrumented; a leak report names only what our code lost.
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 status=0
-for target in fuzz_route_page fuzz_batch_links fuzz_stamp fuzz_paradox_table fuzz_logbook_settings fuzz_paradox_index fuzz_save_journal fuzz_pgpass; do
+for target in fuzz_route_page fuzz_batch_links fuzz_stamp fuzz_paradox_table fuzz_logbook_settings fuzz_paradox_index fuzz_save_journal fuzz_pgpass fuzz_history_file; do
   corpus_name="${target#fuzz_}"
   # New inputs go to a scratch corpus; the seeds in the repository stay as they are.
   work="$build_dir/corpus-work/$corpus_name"

@@ -33,6 +33,10 @@ const QString GreatestKeyStatement = QStringLiteral("SELECT MAX(REG) FROM wege W
 const QString KeyTakenStatement = QStringLiteral("SELECT 1 FROM wege WHERE REG = ?");
 const QString InsertStatement = QStringLiteral("INSERT INTO wege (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
                                      .arg(NewRouteRow::fieldNames().join(QStringLiteral(", ")));
+const QString ReplaceStatement = QStringLiteral("UPDATE wege SET Tipp = ? WHERE REG = ?");
+const QString RouteRowStatement = QStringLiteral("SELECT %1 FROM wege WHERE REG = ?")
+                                      .arg(NewRouteRow::fieldNames().join(QStringLiteral(", ")));
+const QString DeleteStatement = QStringLiteral("DELETE FROM wege WHERE REG = ?");
 const QString GradesStatement = QStringLiteral("SELECT GRD FROM grade ORDER BY rowid");
 
 QString engineMessage(const QSqlError &error)
@@ -239,4 +243,46 @@ QStringList SqliteLogbook::grades()
     while (grades.next())
         values.append(textOf(grades.value(0)));
     return values;
+}
+
+ConditionalChange SqliteLogbook::replaceComments(const QString &reg,
+                                                 const std::function<std::optional<QString>(const QString &stored)> &decide)
+{
+    const QString context = QStringLiteral("Kommentare zurücksetzen");
+    ConditionalChange outcome = ConditionalChange::RouteGone;
+    write(context, [&] {
+        Statement route(*this, CommentsStatement, {reg}, context);
+        if (!route.next())
+            return;
+        const std::optional<QString> text = decide(textOf(route.value(0)));
+        if (!text) {
+            outcome = ConditionalChange::ChangedSince;
+            return;
+        }
+        // An empty text leaves the field blank, as a route without comments is stored.
+        Statement(*this, ReplaceStatement, {text->isEmpty() ? QVariant() : QVariant(*text), reg}, context);
+        outcome = ConditionalChange::Done;
+    });
+    return outcome;
+}
+
+ConditionalChange SqliteLogbook::deleteRoute(const QString &reg, const std::function<bool(const NewRouteRecord &stored)> &decide)
+{
+    const QString context = QStringLiteral("Weg %1 löschen").arg(reg);
+    ConditionalChange outcome = ConditionalChange::RouteGone;
+    write(context, [&] {
+        Statement route(*this, RouteRowStatement, {reg}, context);
+        if (!route.next())
+            return;
+        QVariantList values;
+        for (int i = 0; i < NewRouteRow::fieldNames().size(); ++i)
+            values.append(route.value(i));
+        if (!decide(NewRouteRow::record(values))) {
+            outcome = ConditionalChange::ChangedSince;
+            return;
+        }
+        Statement(*this, DeleteStatement, {reg}, context);
+        outcome = ConditionalChange::Done;
+    });
+    return outcome;
 }

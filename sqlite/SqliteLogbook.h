@@ -25,6 +25,10 @@ public:
     std::optional<QString> greatestRouteKey(const QString &summitKey) override;
     void storeNewRoute(const NewRouteRecord &route) override;
     QStringList grades() override;
+    ConditionalChange replaceComments(const QString &reg,
+                                      const std::function<std::optional<QString>(const QString &stored)> &decide) override;
+    ConditionalChange deleteRoute(const QString &reg,
+                                  const std::function<bool(const NewRouteRecord &stored)> &decide) override;
 
 private:
     class Statement;

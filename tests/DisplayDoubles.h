@@ -180,7 +180,9 @@ public:
             throw Failure(*failure);
         return texts;
     }
+    QString address() const override { return pageAddress; }
     QStringList texts;
+    QString pageAddress = QStringLiteral("https://zackenwelt.test/wege/weg.php?id=1");
     QString lastTag;
     std::optional<QString> failure;
 };

@@ -111,6 +111,34 @@ public:
         ++writes;
     }
     QStringList grades() override { return gradeList; }
+    ConditionalChange replaceComments(const QString &reg,
+                                      const std::function<std::optional<QString>(const QString &)> &decide) override
+    {
+        if (beforeWrite)
+            beforeWrite();
+        NewRouteRecord *found = route(reg);
+        if (!found)
+            return ConditionalChange::RouteGone;
+        const std::optional<QString> text = decide(found->comments);
+        if (!text)
+            return ConditionalChange::ChangedSince;
+        found->comments = *text;
+        ++writes;
+        return ConditionalChange::Done;
+    }
+    ConditionalChange deleteRoute(const QString &reg, const std::function<bool(const NewRouteRecord &)> &decide) override
+    {
+        if (beforeWrite)
+            beforeWrite();
+        NewRouteRecord *found = route(reg);
+        if (!found)
+            return ConditionalChange::RouteGone;
+        if (!decide(*found))
+            return ConditionalChange::ChangedSince;
+        routes.removeIf([&](const NewRouteRecord &stored) { return stored.reg == reg; });
+        ++writes;
+        return ConditionalChange::Done;
+    }
 
     int writes = 0;
 };

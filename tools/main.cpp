@@ -4,6 +4,8 @@
 // A logbook on a PostgreSQL server is named as postgresql://user@host:port/dbname[?sslmode=...]
 // wherever a file can be named; its password comes from ~/.pgpass, never from the command line.
 
+#include "history/History.h"
+#include "history/HistoryTexts.h"
 #include "logbook/EngineConfig.h"
 #include "logbook/Failure.h"
 #include "stores/LogbookSetup.h"
@@ -36,6 +38,8 @@ const char *const usageText =
     "  zackenwelt-logbook has-alias ALIAS           Exit-Code 0, wenn der Alias auf ein vorhandenes Logbuch zeigt\n"
     "                                               (Datei, Ordner oder Datenbank mit den Logbuch-Tabellen)\n"
     "  zackenwelt-logbook convert VON NACH [--force] Logbuch umkopieren (Ordner: Paradox-Tabellen, Datei: SQLite)\n"
+    "  zackenwelt-logbook history [--file DATEI]    Verlauf der Speicherungen zeigen, die neueste zuerst,\n"
+    "                                               mit Tabulatoren getrennt\n"
     "  zackenwelt-logbook --help | --version        diese Hilfe oder die Version zeigen\n"
     "\n"
     "Statt einer DATEI geht ein Logbuch auf einem PostgreSQL-Server:\n"
@@ -246,6 +250,45 @@ int convertLogbook(const QStringList &arguments)
     return exitCode;
 }
 
+// A field of the history's lines: tabs and line breaks inside it would split the line.
+QString field(QString text)
+{
+    for (QChar &c : text)
+        if (c == u'\t' || c == u'\r' || c == u'\n')
+            c = u' ';
+    return text;
+}
+
+int listHistory(const QStringList &arguments)
+{
+    QString file = History::defaultFile();
+    if (arguments.size() == 2 && arguments[0] == QLatin1String("--file"))
+        file = arguments[1];
+    else if (!arguments.isEmpty())
+        return usage(QStringLiteral("history kennt nur --file DATEI."));
+    const History history(file, History::Access::ReadOnly);
+    if (!history.isAvailable()) {
+        err() << history.notice() << ".\n";
+        return QFileInfo::exists(file) ? ExitFailure : EXIT_SUCCESS;
+    }
+    out() << "Gespeichert am\tArt\tLogbuch\tWegschlüssel\tGipfel\tWeg\tSeite\tRückgängig gemacht am\n";
+    // Local time with its offset, so that a script reads the moment without guessing the zone.
+    const auto time = [](const QDateTime &utc) {
+        const QDateTime local = utc.toLocalTime();
+        return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+    };
+    for (const HistoryEntry &entry : history.entries()) {
+        const QStringList fields = {time(entry.savedAt),  HistoryTexts::kind(entry.kind), entry.logbook,
+                                    entry.reg,            entry.summitName,               entry.routeName,
+                                    entry.pageAddress,    entry.undoneAt ? time(*entry.undoneAt) : QString()};
+        QStringList line;
+        for (const QString &value : fields)
+            line << field(value);
+        out() << line.join(u'\t') << '\n';
+    }
+    return EXIT_SUCCESS;
+}
+
 int run(const QStringList &commandLine)
 {
     QStringList arguments = commandLine.mid(1);
@@ -263,6 +306,8 @@ int run(const QStringList &commandLine)
             return hasAlias(arguments);
         if (command == QLatin1String("convert"))
             return convertLogbook(arguments);
+        if (command == QLatin1String("history"))
+            return listHistory(arguments);
         if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
             out() << usageText;
             return EXIT_SUCCESS;

@@ -23,6 +23,15 @@ LogbookStatusLine::LogbookStatusLine(QWidget *parent)
     m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(m_text, 1);
 
+    m_history = new QToolButton(this);
+    m_history->setObjectName(QStringLiteral("ShowHistory"));
+    m_history->setText(QStringLiteral("Verlauf …"));
+    m_history->setToolTip(QStringLiteral("Was gespeichert wurde, und es rückgängig machen"));
+    m_history->setFocusPolicy(Qt::NoFocus);
+    m_history->setAutoRaise(true);
+    layout->addWidget(m_history);
+    connect(m_history, &QToolButton::clicked, this, &LogbookStatusLine::historyRequested);
+
     m_switch = new QToolButton(this);
     m_switch->setObjectName(QStringLiteral("SwitchLogbook"));
     m_switch->setText(QStringLiteral("Logbuch &wechseln …"));

@@ -8,7 +8,8 @@ class QToolButton;
 
 // The line under the import strip that shows which logbook the window works on: its file, folder,
 // or server and database, shortened in the middle where the line is too narrow, with the whole
-// location as tooltip; and the button that asks for another logbook.
+// location as tooltip; the button that opens the history of saves, and the one that asks for
+// another logbook.
 class LogbookStatusLine : public QFrame
 {
     Q_OBJECT
@@ -22,6 +23,7 @@ public:
 
 signals:
     void switchRequested();
+    void historyRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -31,5 +33,6 @@ private:
 
     QLabel *m_text = nullptr;
     QToolButton *m_switch = nullptr;
+    QToolButton *m_history = nullptr;
     QString m_location;
 };

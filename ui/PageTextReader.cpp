@@ -50,6 +50,11 @@ PageTextReader::PageTextReader(QWebEngineView &browser, QString where)
 {
 }
 
+QString PageTextReader::address() const
+{
+    return m_browser.url().toString();
+}
+
 QStringList PageTextReader::elementTexts(const QString &tag)
 {
     return elementTexts(m_browser, tag, m_where);

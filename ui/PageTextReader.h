@@ -19,6 +19,7 @@ public:
     PageTextReader(QWebEngineView &browser, QString where);
 
     QStringList elementTexts(const QString &tag) override;
+    QString address() const override;
 
     // The inner texts of the elements with the tag ("all": every element) of the browser's current
     // page, in document order, as the page holds them. Waiting window events run meanwhile;

@@ -101,6 +101,86 @@ private slots:
         QVERIFY(!fx->displays.isEnabled(Control::SaveButton));
     }
 
+    // The history hears of a save after its commit, with what undo needs; when it cannot write,
+    // the save stands and the user is told that it cannot be undone.
+    void saveTellsTheListenerAfterItsCommit_data()
+    {
+        QTest::addColumn<bool>("knownRoute");
+        QTest::addColumn<bool>("listenerFails");
+        QTest::newRow("appended") << true << false;
+        QTest::newRow("new route") << false << false;
+        QTest::newRow("appended, history fails") << true << true;
+        QTest::newRow("new route, history fails") << false << true;
+    }
+    void saveTellsTheListenerAfterItsCommit()
+    {
+        QFETCH(bool, knownRoute);
+        QFETCH(bool, listenerFails);
+        const QString before = "01.01.2006 10:00 Anna\r\nalt\r\n";
+        if (knownRoute)
+            fx->logbook.addRoute(Route, "Südwand", "SSR0001", before);
+        ImportWorkflow &workflow = fx->start();
+        QList<SavedRoute> told;
+        QString storedWhenTold;
+        workflow.setSaveListener([&](const SavedRoute &saved) {
+            told.append(saved);
+            storedWhenTold = fx->logbook.tipp(Route);
+            if (listenerFails)
+                throw Failure("Datenträger voll");
+        });
+        fx->setPage(knownRoute ? "Südwand [VIIa]" : "Westriss [VIIa]", "Falkenturm, Rathener Gebiet",
+                    {"01.01.2006 10:00 Anna", "alt", "02.01.2006 10:00 Bert", "neu"});
+        fx->takeOver();
+        fx->grades.grd = "VIIa";
+        runGuarded(fx->displays, [&] { workflow.save(fx->grades); });
+
+        const QString after = "01.01.2006 10:00 Anna\r\nalt\r\n02.01.2006 10:00 Bert\r\nneu\r\n";
+        QCOMPARE(fx->logbook.tipp(Route), after);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(storedWhenTold, after);
+        const SavedRoute &saved = told.first();
+        QCOMPARE(saved.reg, Route);
+        QCOMPARE(saved.summitName, QString("Falkenturm"));
+        QCOMPARE(saved.routeName, QString(knownRoute ? "Südwand" : "Westriss"));
+        QCOMPARE(saved.pageAddress, fx->page.pageAddress);
+        QCOMPARE(saved.logbook, fx->store->location());
+        QVERIFY(qAbs(saved.savedAt.secsTo(QDateTime::currentDateTimeUtc())) < 600);
+        if (knownRoute) {
+            QCOMPARE(saved.kind, SavedRoute::Kind::CommentsAppended);
+            QCOMPARE(saved.commentsBefore, before);
+            QCOMPARE(saved.commentsBefore + saved.appended, after);
+        } else {
+            QCOMPARE(saved.kind, SavedRoute::Kind::NewRoute);
+            QCOMPARE(saved.newRoute.reg, Route);
+            QCOMPARE(saved.newRoute.name, QString("Westriss"));
+            QCOMPARE(saved.newRoute.grade, QString("VIIa"));
+            QCOMPARE(saved.newRoute.comments, after);
+        }
+        QVERIFY(!fx->displays.isEnabled(Control::SaveButton));
+        const QStringList messages = fx->displays.messageTexts();
+        if (listenerFails) {
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages.first().contains("Datenträger voll") && messages.first().contains("nicht im Fenster „Verlauf“ rückgängig"),
+                     qPrintable(messages.first()));
+        } else {
+            QVERIFY2(messages.isEmpty(), qPrintable(messages.join('|')));
+        }
+    }
+
+    // A save that appends nothing (everything stored meanwhile) is no entry of the history.
+    void saveThatStoresNothingTellsNothing()
+    {
+        fx->logbook.addRoute(Route, "Südwand", "SSR0001", "01.01.2006 10:00 Anna\r\nalt\r\n");
+        ImportWorkflow &workflow = fx->start();
+        int told = 0;
+        workflow.setSaveListener([&](const SavedRoute &) { ++told; });
+        fx->setPage("Südwand [VIIa]", "Falkenturm, Rathener Gebiet", {"01.01.2006 10:00 Anna", "alt", "02.01.2006 10:00 Bert", "neu"});
+        fx->takeOver();
+        fx->logbook.open()->appendComments(Route, [](const QString &) { return QStringLiteral("02.01.2006 10:00 Bert\r\nneu\r\n"); });
+        runGuarded(fx->displays, [&] { workflow.save(fx->grades); });
+        QCOMPARE(told, 0);
+    }
+
     void missingSummitWritesNothing()
     {
         fx->logbook.addRoute(Route, "Südwand", "SSR0001", "x");

@@ -536,6 +536,188 @@ private slots:
         }
     }
 
+    // Putting comments back: the decision sees what is stored now; only "yes, this text" writes.
+    void replaceCommentsWritesOnlyWhatTheDecisionGives_data()
+    {
+        QTest::addColumn<QString>("reg");
+        QTest::addColumn<int>("decision"); // 0: the new text, 1: none, 2: fails
+        QTest::addColumn<QString>("newText");
+        QTest::addColumn<int>("outcome"); // ConditionalChange, -1: a failure
+        QTest::addColumn<QString>("tippAfter");
+        QTest::newRow("holds: the text from before")
+            << "SSBI001001" << 0 << "alt\r\n" << int(ConditionalChange::Done) << "alt\r\n";
+        QTest::newRow("holds: back to blank") << "SSBI001001" << 0 << "" << int(ConditionalChange::Done) << "";
+        QTest::newRow("changed since") << "SSBI001001" << 1 << "" << int(ConditionalChange::ChangedSince)
+                                       << "alt\r\nneu\r\n";
+        QTest::newRow("decision fails") << "SSBI001001" << 2 << "" << -1 << "alt\r\nneu\r\n";
+        QTest::newRow("route gone") << "SSBI001009" << 0 << "x" << int(ConditionalChange::RouteGone) << "alt\r\nneu\r\n";
+        QTest::newRow("key with other case") << "ssbi001001" << 0 << "x" << int(ConditionalChange::RouteGone)
+                                             << "alt\r\nneu\r\n";
+    }
+    void replaceCommentsWritesOnlyWhatTheDecisionGives()
+    {
+        QFETCH(QString, reg);
+        QFETCH(int, decision);
+        QFETCH(QString, newText);
+        QFETCH(int, outcome);
+        QFETCH(QString, tippAfter);
+        m_store->seed(contentsOf({}, {{"SSBI001001", "Alter Weg", "SSBI001", "alt\r\nneu\r\n"},
+                                      {"SSBI001002", "Nachbar", "SSBI001", "andere\r\n"}}));
+        m_logbook = m_store->open();
+        QString seen;
+        bool called = false;
+        ConditionalChange change = ConditionalChange::Done;
+        const QString failure = engineErrorOf([&] {
+            change = m_logbook->replaceComments(reg, [&](const QString &stored) -> std::optional<QString> {
+                called = true;
+                seen = stored;
+                if (decision == 2)
+                    throw EngineError(QStringLiteral("abgebrochen"));
+                if (decision == 1)
+                    return std::nullopt;
+                return newText;
+            });
+        });
+        QCOMPARE(failure.isEmpty() ? int(change) : -1, outcome);
+        QCOMPARE(called, outcome != int(ConditionalChange::RouteGone));
+        if (called)
+            QCOMPARE(seen, QString("alt\r\nneu\r\n"));
+        QCOMPARE(m_store->tipp("SSBI001001"), tippAfter);
+        QCOMPARE(m_store->tipp("SSBI001002"), QString("andere\r\n"));
+        // Nothing was left open or locked: the next change goes through.
+        QVERIFY(m_logbook->appendComments("SSBI001002", [](const QString &) { return QStringLiteral("+"); }));
+        QCOMPARE(m_store->tipp("SSBI001002"), QString("andere\r\n+"));
+    }
+
+    // Deleting a route: the decision sees the whole row as stored; afterwards the key is free.
+    void deleteRouteRemovesOnlyTheDecidedRow_data()
+    {
+        QTest::addColumn<QString>("reg");
+        QTest::addColumn<int>("decision"); // 0: yes, 1: no, 2: fails
+        QTest::addColumn<int>("outcome"); // ConditionalChange, -1: a failure
+        QTest::newRow("holds") << "SSBI001003" << 0 << int(ConditionalChange::Done);
+        QTest::newRow("changed since") << "SSBI001003" << 1 << int(ConditionalChange::ChangedSince);
+        QTest::newRow("decision fails") << "SSBI001003" << 2 << -1;
+        QTest::newRow("route gone") << "SSBI001004" << 0 << int(ConditionalChange::RouteGone);
+        QTest::newRow("key with other case") << "ssbi001003" << 0 << int(ConditionalChange::RouteGone);
+    }
+    void deleteRouteRemovesOnlyTheDecidedRow()
+    {
+        QFETCH(QString, reg);
+        QFETCH(int, decision);
+        QFETCH(int, outcome);
+        m_store->seed(contentsOf({}, {{"SSBI001001", "Erster", "SSBI001", "alt"}, {"SSBI002001", "Fremder", "SSBI002"}}));
+        m_logbook = m_store->open();
+        NewRouteRecord route = sampleNewRoute("SSBI001003", text(u"Überhang der Träume"));
+        route.redPointGrade = QStringLiteral("VIIIa");
+        m_logbook->storeNewRoute(route);
+
+        std::optional<NewRouteRecord> seen;
+        ConditionalChange change = ConditionalChange::Done;
+        const QString failure = engineErrorOf([&] {
+            change = m_logbook->deleteRoute(reg, [&](const NewRouteRecord &stored) {
+                seen = stored;
+                if (decision == 2)
+                    throw EngineError(QStringLiteral("abgebrochen"));
+                return decision == 0;
+            });
+        });
+        QCOMPARE(failure.isEmpty() ? int(change) : -1, outcome);
+        QCOMPARE(seen.has_value(), outcome != int(ConditionalChange::RouteGone));
+        if (seen) {
+            QCOMPARE(seen->reg, route.reg);
+            QCOMPARE(seen->name, route.name);
+            QCOMPARE(seen->summitKey, route.summitKey);
+            QCOMPARE(seen->grade, route.grade);
+            QCOMPARE(seen->gradeWithoutSupport.value_or(QString()), QString());
+            QCOMPARE(seen->redPointGrade, route.redPointGrade);
+            QCOMPARE(seen->jumpGrade, route.jumpGrade);
+            QCOMPARE(seen->comments, route.comments);
+        }
+        const bool deleted = outcome == int(ConditionalChange::Done);
+        const QStringList keysAfter = deleted ? QStringList{"SSBI001001", "SSBI002001"}
+                                              : QStringList{"SSBI001001", "SSBI001003", "SSBI002001"};
+        QCOMPARE(m_store->routeKeys(), keysAfter);
+        QCOMPARE(m_logbook->greatestRouteKey("SSBI001"), std::optional<QString>(deleted ? "SSBI001001" : "SSBI001003"));
+        QCOMPARE(m_store->tipp("SSBI001001"), QString("alt"));
+        if (deleted) {
+            // The key is free again, for this logbook and for another one opened afresh.
+            m_logbook->storeNewRoute(sampleNewRoute("SSBI001003", "Wieder"));
+            QCOMPARE(m_store->route("SSBI001003").value("Weg").toString(), QString("Wieder"));
+            QCOMPARE(m_store->open()->storedComments("SSBI001003"), std::optional<QString>(sampleNewRoute("SSBI001003").comments));
+        } else {
+            QCOMPARE(m_store->route("SSBI001003").value("Weg").toString(), route.name);
+        }
+    }
+
+    // While the decision of a conditional change runs, a second writer on a logbook of its own
+    // cannot change the route: it waits and then sees the change, or it is refused and writes
+    // nothing.
+    void conditionalChangesRunUnderTheWriteLock_data()
+    {
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("comments put back") << false;
+        QTest::newRow("route deleted") << true;
+    }
+    void conditionalChangesRunUnderTheWriteLock()
+    {
+        QFETCH(bool, deleting);
+        m_store->seed(contentsOf({}, {{"SSBI001001", "Alter Weg", "SSBI001", "altA"}}));
+        m_logbook = m_store->open();
+        std::atomic<bool> secondStarted = false;
+        QString secondSaw;
+        QString secondFailure;
+        bool secondFound = false;
+        std::thread second;
+        const auto startSecondWriter = [&] {
+            second = std::thread([&] {
+                try {
+                    std::unique_ptr<Logbook> other = m_store->open();
+                    secondStarted = true;
+                    secondFound = other->appendComments("SSBI001001", [&](const QString &seen) {
+                        secondSaw = seen;
+                        return QStringLiteral("B");
+                    });
+                } catch (const EngineError &error) {
+                    secondStarted = true;
+                    secondFailure = error.message();
+                }
+            });
+            while (!secondStarted)
+                QThread::msleep(10);
+            QThread::msleep(300); // time for the second writer to reach the lock
+        };
+        ConditionalChange change = ConditionalChange::ChangedSince;
+        const QString failure = engineErrorOf([&] {
+            change = deleting ? m_logbook->deleteRoute("SSBI001001",
+                                                       [&](const NewRouteRecord &stored) {
+                                                           startSecondWriter();
+                                                           return stored.comments == QLatin1String("altA");
+                                                       })
+                              : m_logbook->replaceComments("SSBI001001", [&](const QString &stored) -> std::optional<QString> {
+                                    startSecondWriter();
+                                    return stored.chopped(1);
+                                });
+        });
+        if (second.joinable())
+            second.join();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(change, ConditionalChange::Done);
+        if (!secondFailure.isEmpty()) {
+            QVERIFY2(secondSaw.isEmpty(), qPrintable(secondSaw));
+            QCOMPARE(m_store->routeKeys(), deleting ? QStringList() : QStringList{"SSBI001001"});
+        } else if (deleting) {
+            QVERIFY(!secondFound);
+            QVERIFY(m_store->routeKeys().isEmpty());
+        } else {
+            QVERIFY(secondFound);
+            QCOMPARE(secondSaw, QString("alt"));
+            QCOMPARE(m_store->tipp("SSBI001001"), QString("altB"));
+        }
+        if (!secondFailure.isEmpty() && !deleting)
+            QCOMPARE(m_store->tipp("SSBI001001"), QString("alt"));
+    }
+
     // A new route keeps every field; a grade not chosen stays blank.
     void storesANewRouteWithEveryField()
     {

@@ -1,5 +1,6 @@
 #include "ToolRun.h"
 
+#include "history/History.h"
 #include "logbook/EngineConfig.h"
 #include "sqlite/LogbookSchema.h"
 #include "stores/OpenLogbook.h"
@@ -31,6 +32,8 @@ private slots:
     void hasAliasIsSilent_data();
     void hasAliasIsSilent();
     void demoServesTheEngineEndToEnd();
+    void historyListsTheSavesNewestFirst();
+    void historyOfADamagedFileIsRefusedAndLeftAlone();
 
 private:
     ToolRun run(const QStringList &arguments) const;
@@ -204,6 +207,61 @@ void TestLogbookTool::demoServesTheEngineEndToEnd()
     const std::optional<QString> tipp = logbook->storedComments(QStringLiteral("SSBI001001"));
     QVERIFY(tipp);
     QVERIFY2(tipp->endsWith(QStringLiteral("\r\n")) && tipp->count(QStringLiteral("\r\n")) >= 3, qPrintable(*tipp));
+}
+
+
+void TestLogbookTool::historyListsTheSavesNewestFirst()
+{
+    const QString file = path(QStringLiteral("verlauf.sqlite"));
+    QCOMPARE(run({"history", "--file", file}).exitCode, 0); // none yet: nothing to list, nothing made
+    QVERIFY(!QFileInfo::exists(file));
+    {
+        History history(file);
+        SavedRoute saved;
+        saved.kind = SavedRoute::Kind::NewRoute;
+        saved.savedAt = QDateTime(QDate(2026, 12, 1), QTime(9, 30), Qt::UTC);
+        saved.logbook = QStringLiteral("/home/anna/logbuch.sqlite");
+        saved.reg = QStringLiteral("SSBI001004");
+        saved.summitName = QStringLiteral("Mönch");
+        saved.routeName = QStringLiteral("Weg\tmit Tabulator");
+        saved.pageAddress = QStringLiteral("https://zackenwelt.test/wege/4");
+        const qint64 first = history.record(saved);
+        saved.kind = SavedRoute::Kind::CommentsAppended;
+        saved.savedAt = saved.savedAt.addDays(1);
+        saved.routeName = QStringLiteral("Talweg");
+        saved.appended = QStringLiteral("neu\r\n");
+        history.record(saved);
+        history.markUndone(first, saved.savedAt.addSecs(60));
+    }
+    const ToolRun listed = run({"history", "--file", file});
+    QCOMPARE(listed.exitCode, 0);
+    const QStringList lines = listed.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0].split(u'\t').size(), 8);
+    const QStringList newest = lines[1].split(u'\t');
+    QCOMPARE(newest.size(), 8);
+    QCOMPARE(QDateTime::fromString(newest[0], Qt::ISODate).toUTC(), QDateTime(QDate(2026, 12, 2), QTime(9, 30), Qt::UTC));
+    QCOMPARE(newest.mid(1, 7), (QStringList{"Kommentare angehängt", "/home/anna/logbuch.sqlite", "SSBI001004", "Mönch", "Talweg",
+                                            "https://zackenwelt.test/wege/4", ""}));
+    const QStringList oldest = lines[2].split(u'\t');
+    QCOMPARE(oldest.size(), 8);
+    QCOMPARE(oldest[1], QString("Neuer Weg"));
+    QCOMPARE(oldest[5], QString("Weg mit Tabulator"));
+    QCOMPARE(QDateTime::fromString(oldest[7], Qt::ISODate).toUTC(), QDateTime(QDate(2026, 12, 2), QTime(9, 31), Qt::UTC));
+}
+
+void TestLogbookTool::historyOfADamagedFileIsRefusedAndLeftAlone()
+{
+    const QString file = path(QStringLiteral("verlauf.sqlite"));
+    QFile damaged(file);
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write("kein Verlauf");
+    damaged.close();
+    const ToolRun listed = run({"history", "--file", file});
+    QCOMPARE(listed.exitCode, 1);
+    QVERIFY2(listed.err.contains("beschädigt"), qPrintable(listed.err));
+    QVERIFY(listed.out.isEmpty());
+    QCOMPARE(QDir(m_dir->path()).entryList({"verlauf*"}), QStringList{"verlauf.sqlite"});
 }
 
 QTEST_GUILESS_MAIN(TestLogbookTool)

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "history/HistoryEntry.h"
+#include "import/SavedRoute.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The history of saves: an SQLite file of the program's own in the user's data folder (never in a
+// logbook), one entry per saved route, newest first, with what undo needs. Its schema has a
+// version (PRAGMA user_version).
+//
+// Opening never fails the program: a missing file (and folder) is made; a file that is damaged
+// or from a newer version of the program is set aside under a name that says so, and a new
+// history is begun; a file whose owner may not write it is read but not written. notice() tells
+// the user what happened. Every other call throws Failure, in German, when the file refuses.
+class History
+{
+public:
+    // The history file of this user: verlauf.sqlite in the data folder of Zackenwelt Import, also
+    // when another program (the logbook tool) asks.
+    static QString defaultFile();
+
+    // Read only (the tool's listing): a missing file is not made, an unusable one is left where it
+    // is and only told of; nothing is written.
+    enum class Access { ReadWrite, ReadOnly };
+    explicit History(const QString &file, Access access = Access::ReadWrite);
+    ~History();
+    History(const History &) = delete;
+    History &operator=(const History &) = delete;
+
+    const QString &file() const { return m_file; }
+    // Entries can be read (and, when writable, written).
+    bool isAvailable() const { return m_available; }
+    bool isWritable() const { return m_available && m_writable; }
+    // What the opening has to tell the user; empty when the history opened as it should.
+    const QString &notice() const { return m_notice; }
+
+    // Writes the entry of one save; yields its id.
+    qint64 record(const SavedRoute &saved);
+    // The entries, newest first: of the logbook at that location, or of every logbook.
+    QList<HistoryEntry> entries(const std::optional<QString> &logbook = std::nullopt) const;
+    // The same entries for a list: id, kind, times, logbook, key, summit and route only, without
+    // what they stored (reading that for thousands of entries would cost the list its speed).
+    QList<HistoryEntry> listed(const std::optional<QString> &logbook = std::nullopt) const;
+    // One entry whole; none when the history has no entry with the id.
+    std::optional<HistoryEntry> entry(qint64 id) const;
+    // Every logbook the history has entries of, in order of name.
+    QStringList logbooks() const;
+    // Marks the entry as undone at that time; the entry stays.
+    void markUndone(qint64 id, const QDateTime &when);
+
+private:
+    enum class Check { Usable, Empty, Damaged, Newer };
+    void openForReading();
+    bool connect(bool create);
+    void disconnect();
+    Check check();
+    void createSchema();
+    void setAside(const QString &why, const QString &reason);
+    void requireWritable() const;
+
+    QString m_file;
+    QString m_connection;
+    bool m_available = false;
+    bool m_writable = false;
+    QString m_notice;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "history/HistoryEntry.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Whether a save can still be undone, decided from values: the entry and what the logbook
+// stores now. The stores call these inside their write lock (Logbook::replaceComments and
+// deleteRoute), so nothing can change between the decision and the change.
+namespace UndoDecisions {
+
+// Comments appended: the comments to put back, when the stored ones are still exactly those from
+// before the save followed by exactly the text it appended; none when anything changed since.
+std::optional<QString> commentsBeforeAppend(const HistoryEntry &entry, const QString &stored);
+
+// New route: whether the row stored now is still exactly the row the save stored. A grade or
+// text without a value and the empty text are the same (not every store tells them apart).
+bool stillAsStored(const NewRouteRecord &saved, const NewRouteRecord &stored);
+
+// The newest later save of the same route in the same logbook that still stands: it rests on
+// this one, so it has to be undone first. None when there is none. `history` is any list of
+// entries (any order) that holds the later ones.
+std::optional<HistoryEntry> laterSaveResting(const HistoryEntry &entry, const QList<HistoryEntry> &history);
+
+// The entries in the order they are undone: newest first.
+QList<HistoryEntry> newestFirst(QList<HistoryEntry> entries);
+
+} // namespace UndoDecisions

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "history/History.h"
+#include "history/HistoryEntry.h"
+#include "logbook/Logbook.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// Undo of saves from the history: each entry on its own, newest first, decided and done in one
+// conditional change of the logbook (under its write lock, all or nothing), then marked undone in
+// the history.
+enum class UndoOutcome
+{
+    Undone,         // the logbook is as before the save; the entry is marked undone
+    NotMarked,      // the logbook is as before the save, but the history could not mark it
+    ChangedSince,   // the route is no longer as the save left it; nothing changed
+    RouteGone,      // no route has the key any more; nothing changed
+    LaterSaveFirst, // a later save of the route still stands; nothing changed
+    OtherLogbook,   // the save went into another logbook than the one open; nothing changed
+    AlreadyUndone,  // nothing to do
+    Failed,         // the logbook or the history refused; nothing changed
+};
+
+struct UndoResult
+{
+    HistoryEntry entry;
+    UndoOutcome outcome = UndoOutcome::Failed;
+    QString detail; // the later save (LaterSaveFirst), or the failure's message
+    std::optional<QDateTime> laterSavedAt;
+};
+
+// Undoes the entries (given in any order) on the logbook, newest first; one result per entry, in
+// that order. `now` is the time the entries are marked with. Nothing is undone while the history
+// cannot mark it (read-only, missing): every entry is then Failed.
+QList<UndoResult> undoSaves(Logbook &logbook, History &history, const QList<HistoryEntry> &entries, const QDateTime &now);

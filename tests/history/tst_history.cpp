@@ -1,0 +1,503 @@
+// The history of saves: its file (missing, read-only, damaged, from a newer version), the undo
+// decisions as values, and undo of several saves on an in-memory logbook.
+
+#include "EngineErrors.h"
+#include "FileBytes.h"
+#include "LogbookDouble.h"
+#include "SampleRoute.h"
+
+#include "history/History.h"
+#include "history/HistoryTexts.h"
+#include "history/UndoDecisions.h"
+#include "history/UndoSaves.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(UndoOutcome)
+Q_DECLARE_METATYPE(HistoryEntry)
+
+namespace {
+
+const QString Before = QStringLiteral("01.01.2006 10:00 Anna\r\nalt\r\n");
+const QString Appended = QStringLiteral("02.01.2006 10:00 Bert\r\nneu\r\n");
+const QDateTime Saved = QDateTime(QDate(2026, 12, 17), QTime(15, 12), Qt::UTC);
+
+SavedRoute appendSave(const QString &reg, const QString &before = Before, const QString &appended = Appended)
+{
+    SavedRoute saved;
+    saved.kind = SavedRoute::Kind::CommentsAppended;
+    saved.savedAt = Saved;
+    saved.logbook = QStringLiteral("Testlogbuch");
+    saved.reg = reg;
+    saved.summitName = QStringLiteral("Falkenturm");
+    saved.routeName = QStringLiteral("Südwand");
+    saved.pageAddress = QStringLiteral("https://zackenwelt.test/wege/1");
+    saved.commentsBefore = before;
+    saved.appended = appended;
+    return saved;
+}
+
+SavedRoute newRouteSave(const NewRouteRecord &route)
+{
+    SavedRoute saved = appendSave(route.reg, QString(), QString());
+    saved.kind = SavedRoute::Kind::NewRoute;
+    saved.routeName = route.name;
+    saved.newRoute = route;
+    return saved;
+}
+
+HistoryEntry entry(qint64 id, const QString &reg, bool undone = false, const QString &logbook = QStringLiteral("Testlogbuch"))
+{
+    HistoryEntry made = entryOf(appendSave(reg));
+    made.id = id;
+    made.logbook = logbook;
+    if (undone)
+        made.undoneAt = Saved.addSecs(60);
+    return made;
+}
+
+QList<UndoOutcome> outcomesOf(const QList<UndoResult> &results)
+{
+    QList<UndoOutcome> outcomes;
+    for (const UndoResult &result : results)
+        outcomes.append(result.outcome);
+    return outcomes;
+}
+
+} // namespace
+
+class TestHistory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_file = m_dir.filePath(QStringLiteral("Daten/zackenwelt/verlauf.sqlite"));
+    }
+    void cleanup()
+    {
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+    }
+
+    void appendUndoPutsBackExactlyWhatWasThere_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("undoable");
+        QTest::newRow("unchanged") << Before << Before + Appended << true;
+        QTest::newRow("blank before") << QString() << Appended << true;
+        QTest::newRow("Tipp without final line break before") << "Notiz" << "Notiz" + Appended << true;
+        QTest::newRow("a note appended since") << Before << Before + Appended + "Notiz" << false;
+        QTest::newRow("the appended text edited") << Before << Before + "02.01.2006 10:00 Bert\r\nneu!\r\n" << false;
+        QTest::newRow("the text before edited") << Before << "01.01.2006 10:00 Anna\r\nALT\r\n" + Appended << false;
+        QTest::newRow("the text before shortened") << Before << "alt\r\n" + Appended << false;
+        QTest::newRow("undone by hand already") << Before << Before << false;
+        QTest::newRow("appended twice") << Before << Before + Appended + Appended << false;
+        QTest::newRow("emptied") << Before << QString() << false;
+    }
+    void appendUndoPutsBackExactlyWhatWasThere()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, stored);
+        QFETCH(bool, undoable);
+        const HistoryEntry made = entryOf(appendSave("SSBI001001", before));
+        const std::optional<QString> back = UndoDecisions::commentsBeforeAppend(made, stored);
+        QCOMPARE(back.has_value(), undoable);
+        if (back)
+            QCOMPARE(*back, before);
+    }
+
+    void newRouteUndoNeedsTheRowAsStored_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("unchanged") << "" << "" << true;
+        QTest::newRow("grade changed") << "GRD" << "VIIb" << false;
+        QTest::newRow("red-point grade added") << "GRDRP" << "VIIIa" << false;
+        QTest::newRow("grade without support blank, not none") << "GRDoU" << "" << true;
+        QTest::newRow("jump grade changed") << "GRDSprung" << "3" << false;
+        QTest::newRow("renamed") << "Weg" << "Westriss" << false;
+        QTest::newRow("a note appended") << "Tipp" << sampleNewRoute("SSBI001004").comments + "Notiz" << false;
+        QTest::newRow("moved to another summit") << "REG_RGGNr" << "SSBI002" << false;
+    }
+    void newRouteUndoNeedsTheRowAsStored()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(bool, same);
+        const NewRouteRecord saved = sampleNewRoute("SSBI001004");
+        NewRouteRecord stored = saved;
+        if (field == "GRD")
+            stored.grade = value;
+        else if (field == "GRDRP")
+            stored.redPointGrade = value;
+        else if (field == "GRDoU")
+            stored.gradeWithoutSupport = value;
+        else if (field == "GRDSprung")
+            stored.jumpGrade = value;
+        else if (field == "Weg")
+            stored.name = value;
+        else if (field == "Tipp")
+            stored.comments = value;
+        else if (field == "REG_RGGNr")
+            stored.summitKey = value;
+        QCOMPARE(UndoDecisions::stillAsStored(saved, stored), same);
+    }
+
+    void aLaterSaveOfTheRouteComesFirst_data()
+    {
+        QTest::addColumn<QList<HistoryEntry>>("history");
+        QTest::addColumn<qint64>("resting"); // 0: none
+        QTest::newRow("no later save") << QList<HistoryEntry>{entry(1, "A"), entry(2, "B")} << qint64(0);
+        QTest::newRow("later save of the route") << QList<HistoryEntry>{entry(1, "A"), entry(2, "A")} << qint64(2);
+        QTest::newRow("the newest of several") << QList<HistoryEntry>{entry(3, "A"), entry(1, "A"), entry(2, "A")} << qint64(3);
+        QTest::newRow("later save undone") << QList<HistoryEntry>{entry(1, "A"), entry(2, "A", true)} << qint64(0);
+        QTest::newRow("earlier save does not count") << QList<HistoryEntry>{entry(0, "A"), entry(1, "A")} << qint64(0);
+        QTest::newRow("same key in another logbook")
+            << QList<HistoryEntry>{entry(1, "A"), entry(2, "A", false, "anderes Logbuch")} << qint64(0);
+    }
+    void aLaterSaveOfTheRouteComesFirst()
+    {
+        QFETCH(QList<HistoryEntry>, history);
+        QFETCH(qint64, resting);
+        const std::optional<HistoryEntry> later = UndoDecisions::laterSaveResting(entry(1, "A"), history);
+        QCOMPARE(later ? later->id : 0, resting);
+    }
+
+    // The history keeps every field of a save and gives the entries back newest first.
+    void keepsEverySaveNewestFirst()
+    {
+        History history(m_file);
+        QVERIFY(history.isWritable());
+        QVERIFY2(history.notice().isEmpty(), qPrintable(history.notice()));
+        NewRouteRecord route = sampleNewRoute("SSBI001004", "Westriss");
+        route.redPointGrade = QStringLiteral("VIIIa");
+        const qint64 first = history.record(newRouteSave(route));
+        SavedRoute other = appendSave("SSBI002001");
+        other.logbook = QStringLiteral("anderes Logbuch");
+        other.pageAddress = QString(); // a page whose address was not known
+        history.record(other);
+        const qint64 third = history.record(appendSave("SSBI001004", route.comments, Appended));
+        QVERIFY(third > first);
+
+        const QList<HistoryEntry> mine = History(m_file).entries(QStringLiteral("Testlogbuch"));
+        QCOMPARE(mine.size(), 2);
+        QCOMPARE(mine[0].id, third);
+        QCOMPARE(mine[0].kind, SavedRoute::Kind::CommentsAppended);
+        QCOMPARE(mine[0].appended, Appended);
+        QCOMPARE(mine[0].lengthBefore, route.comments.size());
+        QCOMPARE(mine[0].savedAt, Saved);
+        QCOMPARE(mine[0].pageAddress, QString("https://zackenwelt.test/wege/1"));
+        QCOMPARE(mine[1].kind, SavedRoute::Kind::NewRoute);
+        QCOMPARE(mine[1].routeName, QString("Westriss"));
+        QCOMPARE(mine[1].newRoute.grade, route.grade);
+        QCOMPARE(mine[1].newRoute.redPointGrade, route.redPointGrade);
+        QCOMPARE(mine[1].newRoute.gradeWithoutSupport, std::nullopt);
+        QCOMPARE(mine[1].newRoute.comments, route.comments);
+        QVERIFY(!mine[1].undoneAt);
+        QCOMPARE(History(m_file).entries().size(), 3);
+        QCOMPARE(History(m_file).entries().at(1).pageAddress, QString());
+        QCOMPARE(History(m_file).logbooks(), (QStringList{"Testlogbuch", "anderes Logbuch"}));
+        // The list holds the same entries in the same order; one entry is read whole by its id.
+        const QList<HistoryEntry> listed = History(m_file).listed(QStringLiteral("Testlogbuch"));
+        QCOMPARE(listed.size(), 2);
+        QCOMPARE(listed[0].id, third);
+        QCOMPARE(listed[1].routeName, QString("Westriss"));
+        QCOMPARE(listed[1].kind, SavedRoute::Kind::NewRoute);
+        const std::optional<HistoryEntry> whole = History(m_file).entry(first);
+        QVERIFY(whole);
+        QCOMPARE(whole->newRoute.redPointGrade, route.redPointGrade);
+        QCOMPARE(History(m_file).entry(third + 100), std::nullopt);
+    }
+
+    // Several saves undone at once, newest first, each on its own: the later append to a new
+    // route is taken back before the route itself.
+    void undoesSeveralSavesNewestFirst()
+    {
+        LogbookDouble logbook;
+        logbook.addRoute("SSBI002001", "Nordkante", "SSBI002", Before + Appended);
+        NewRouteRecord route = sampleNewRoute("SSBI001004", "Westriss");
+        logbook.storeNewRoute(route);
+        logbook.route("SSBI001004")->comments += Appended;
+        History history(m_file);
+        const qint64 newRoute = history.record(newRouteSave(route));
+        history.record(appendSave("SSBI001004", route.comments, Appended));
+        history.record(appendSave("SSBI002001"));
+
+        // The route alone cannot go while the append to it stands.
+        QList<HistoryEntry> entries = history.entries(QStringLiteral("Testlogbuch"));
+        QList<UndoResult> results = undoSaves(logbook, history, {entries[2]}, Saved.addSecs(3600));
+        QCOMPARE(outcomesOf(results), QList<UndoOutcome>{UndoOutcome::LaterSaveFirst});
+        QCOMPARE(results[0].laterSavedAt, std::optional<QDateTime>(Saved));
+        QVERIFY(logbook.route("SSBI001004"));
+
+        // Given in any order, undone newest first.
+        results = undoSaves(logbook, history, {entries[2], entries[0], entries[1]}, Saved.addSecs(3600));
+        QCOMPARE(outcomesOf(results), (QList<UndoOutcome>{UndoOutcome::Undone, UndoOutcome::Undone, UndoOutcome::Undone}));
+        QCOMPARE(results.last().entry.id, newRoute);
+        QVERIFY(!logbook.route("SSBI001004"));
+        QCOMPARE(logbook.route("SSBI002001")->comments, Before);
+        QCOMPARE(logbook.greatestRouteKey("SSBI001"), std::nullopt);
+
+        // The entries stay, marked with the time of their undo; a second undo does nothing.
+        entries = history.entries(QStringLiteral("Testlogbuch"));
+        QCOMPARE(entries.size(), 3);
+        for (const HistoryEntry &undone : entries)
+            QCOMPARE(undone.undoneAt, std::optional<QDateTime>(Saved.addSecs(3600)));
+        const int writes = logbook.writes;
+        results = undoSaves(logbook, history, entries, Saved.addSecs(7200));
+        QCOMPARE(outcomesOf(results), QList<UndoOutcome>(3, UndoOutcome::AlreadyUndone));
+        QCOMPARE(logbook.writes, writes);
+        QVERIFY(HistoryTexts::details(entries[0]).contains("Rückgängig gemacht am"));
+    }
+
+    // Another program changed the route after the save: nothing is undone, and the reason is told.
+    void undoRefusedWhenTheRouteChanged_data()
+    {
+        QTest::addColumn<bool>("newRoute");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<UndoOutcome>("outcome");
+        QTest::newRow("append, note appended by another program") << false << "note" << UndoOutcome::ChangedSince;
+        QTest::newRow("append, route deleted") << false << "delete" << UndoOutcome::RouteGone;
+        QTest::newRow("new route, grade changed") << true << "grade" << UndoOutcome::ChangedSince;
+        QTest::newRow("new route, note appended") << true << "note" << UndoOutcome::ChangedSince;
+        QTest::newRow("new route, deleted") << true << "delete" << UndoOutcome::RouteGone;
+        QTest::newRow("new route, unchanged") << true << "" << UndoOutcome::Undone;
+    }
+    void undoRefusedWhenTheRouteChanged()
+    {
+        QFETCH(bool, newRoute);
+        QFETCH(QString, change);
+        QFETCH(UndoOutcome, outcome);
+        LogbookDouble logbook;
+        const NewRouteRecord route = sampleNewRoute("SSBI001004");
+        if (newRoute)
+            logbook.storeNewRoute(route);
+        else
+            logbook.addRoute("SSBI001004", "Südwand", "SSBI001", Before + Appended);
+        History history(m_file);
+        history.record(newRoute ? newRouteSave(route) : appendSave("SSBI001004"));
+        // Another program writes between the save and the undo.
+        if (change == "note")
+            logbook.route("SSBI001004")->comments += "03.01.2006 10:00 Carl\r\nanders\r\n";
+        else if (change == "grade")
+            logbook.route("SSBI001004")->grade = "VIIb";
+        else if (change == "delete")
+            logbook.routes.clear();
+        const QList<NewRouteRecord> routesBefore = logbook.routes;
+
+        const QList<UndoResult> results = undoSaves(logbook, history, history.entries(), Saved.addSecs(60));
+        QCOMPARE(outcomesOf(results), QList<UndoOutcome>{outcome});
+        const bool undone = outcome == UndoOutcome::Undone;
+        QCOMPARE(history.entries().first().undoneAt.has_value(), undone);
+        if (!undone) {
+            QCOMPARE(logbook.routes.size(), routesBefore.size());
+            if (!routesBefore.isEmpty())
+                QCOMPARE(logbook.routes.first().comments, routesBefore.first().comments);
+            const QString told = HistoryTexts::outcome(results.first());
+            QVERIFY2(told.contains("nichts geändert"), qPrintable(told));
+            if (outcome == UndoOutcome::ChangedSince)
+                QVERIFY2(told.startsWith("inzwischen geändert"), qPrintable(told));
+        }
+    }
+
+    // A save of another logbook is never undone on the one open.
+    void undoOnlyInTheLogbookOfTheSave()
+    {
+        LogbookDouble logbook;
+        logbook.addRoute("SSBI001004", "Südwand", "SSBI001", Before + Appended);
+        History history(m_file);
+        SavedRoute other = appendSave("SSBI001004");
+        other.logbook = QStringLiteral("anderes Logbuch");
+        history.record(other);
+        const QList<UndoResult> results = undoSaves(logbook, history, history.entries(), Saved);
+        QCOMPARE(outcomesOf(results), QList<UndoOutcome>{UndoOutcome::OtherLogbook});
+        QCOMPARE(logbook.route("SSBI001004")->comments, Before + Appended);
+    }
+
+    // A failing logbook leaves the entry standing and tells its message; the next entry still runs.
+    void aFailingUndoLeavesTheEntry()
+    {
+        LogbookDouble logbook;
+        logbook.addRoute("SSBI001004", "Südwand", "SSBI001", Before + Appended);
+        logbook.addRoute("SSBI001005", "Nordwand", "SSBI001", Before + Appended);
+        History history(m_file);
+        history.record(appendSave("SSBI001004"));
+        history.record(appendSave("SSBI001005"));
+        int calls = 0;
+        logbook.beforeWrite = [&] {
+            if (++calls == 1)
+                throw EngineError(QStringLiteral("Das Logbuch ist gesperrt"));
+        };
+        const QList<UndoResult> results = undoSaves(logbook, history, history.entries(), Saved);
+        QCOMPARE(outcomesOf(results), (QList<UndoOutcome>{UndoOutcome::Failed, UndoOutcome::Undone}));
+        QCOMPARE(results[0].entry.reg, QString("SSBI001005"));
+        QVERIFY(HistoryTexts::outcome(results[0]).contains("Das Logbuch ist gesperrt"));
+        QCOMPARE(logbook.route("SSBI001005")->comments, Before + Appended);
+        QCOMPARE(logbook.route("SSBI001004")->comments, Before);
+        QVERIFY(!history.entries().first().undoneAt);
+    }
+
+    void missingFileAndFolderAreMade()
+    {
+        QVERIFY(!QFileInfo::exists(QFileInfo(m_file).path()));
+        History history(m_file);
+        QVERIFY(history.isWritable());
+        QVERIFY(history.notice().isEmpty());
+        QVERIFY(QFileInfo::exists(m_file));
+        QVERIFY(history.entries().isEmpty());
+    }
+
+    void noPlaceForTheHistory()
+    {
+        // The data folder's place is taken by a file.
+        const QString blocked = m_dir.filePath(QStringLiteral("blockiert"));
+        writeFile(blocked, "x");
+        History history(blocked + QStringLiteral("/verlauf.sqlite"));
+        QVERIFY(!history.isAvailable());
+        QVERIFY2(history.notice().contains("kann nicht angelegt werden"), qPrintable(history.notice()));
+        QVERIFY(!engineErrorOrFailure([&] { history.record(appendSave("SSBI001004")); }).isEmpty());
+        QVERIFY(history.entries().isEmpty());
+    }
+
+    // A file the user made read-only is read, never written; undo changes nothing then.
+    void readOnlyFileIsReadNotWritten()
+    {
+        LogbookDouble logbook;
+        logbook.addRoute("SSBI001004", "Südwand", "SSBI001", Before + Appended);
+        History(m_file).record(appendSave("SSBI001004"));
+        QFile::setPermissions(m_file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        const QByteArray bytes = contentsOf(m_file);
+
+        History history(m_file);
+        QVERIFY(history.isAvailable());
+        QVERIFY(!history.isWritable());
+        QVERIFY2(history.notice().contains("schreibgeschützt"), qPrintable(history.notice()));
+        QCOMPARE(history.entries().size(), 1);
+        QVERIFY(engineErrorOrFailure([&] { history.record(appendSave("SSBI001004")); }).contains("schreibgeschützt"));
+        const QList<UndoResult> results = undoSaves(logbook, history, history.entries(), Saved);
+        QCOMPARE(outcomesOf(results), QList<UndoOutcome>{UndoOutcome::Failed});
+        QCOMPARE(logbook.route("SSBI001004")->comments, Before + Appended);
+        QCOMPARE(contentsOf(m_file), bytes);
+    }
+
+    // A damaged file or one of a newer version is set aside whole; a new history begins.
+    void unusableFileIsSetAside_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("marker");
+        QTest::newRow("no database at all") << "text" << "beschädigt";
+        QTest::newRow("cut short") << "truncate" << "beschädigt";
+        QTest::newRow("pages overwritten") << "overwrite" << "beschädigt";
+        QTest::newRow("a database of another kind") << "foreign" << "beschädigt";
+        QTest::newRow("a column missing") << "column" << "beschädigt";
+        QTest::newRow("newer version") << "newer" << "neuere-Version";
+    }
+    void unusableFileIsSetAside()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, marker);
+        {
+            History made(m_file);
+            for (int i = 0; i < 30; ++i)
+                made.record(appendSave(QStringLiteral("SSBI%1").arg(i, 6, 10, QChar(u'0')), Before, Appended.repeated(60)));
+        }
+        const auto exec = [&](const QStringList &statements) {
+            const QString name = QStringLiteral("damage");
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(m_file);
+                QVERIFY(db.open());
+                QSqlQuery query(db);
+                for (const QString &statement : statements)
+                    QVERIFY2(query.exec(statement), qPrintable(statement));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        };
+        QByteArray bytes = contentsOf(m_file);
+        if (damage == "text") {
+            writeFile(m_file, "Das ist kein Verlauf.\n");
+        } else if (damage == "truncate") {
+            writeFile(m_file, bytes.left(bytes.size() / 2));
+        } else if (damage == "overwrite") {
+            for (qsizetype i = 4096; i < bytes.size(); i += 7)
+                bytes[i] = char(0xA5);
+            writeFile(m_file, bytes);
+        } else if (damage == "foreign") {
+            exec({"DROP TABLE saves", "CREATE TABLE wege (REG TEXT)"});
+        } else if (damage == "column") {
+            exec({"ALTER TABLE saves DROP COLUMN page"});
+        } else if (damage == "newer") {
+            exec({"PRAGMA user_version = 2"});
+        }
+        const QByteArray damaged = contentsOf(m_file);
+
+        History history(m_file);
+        QVERIFY(history.isWritable());
+        QVERIFY2(history.notice().contains("beiseitegelegt") && history.notice().contains("neuer Verlauf"),
+                 qPrintable(history.notice()));
+        QVERIFY(history.entries().isEmpty());
+        const QStringList aside = QFileInfo(m_file).dir().entryList({QStringLiteral("verlauf.%1-*.sqlite").arg(marker)});
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(history.notice().contains(aside.first()));
+        QCOMPARE(contentsOf(QFileInfo(m_file).dir().filePath(aside.first())), damaged);
+        // The new history works, and opens again without a word.
+        history.record(appendSave("SSBI001004"));
+        History again(m_file);
+        QVERIFY(again.notice().isEmpty());
+        QCOMPARE(again.entries().size(), 1);
+    }
+
+    // An empty file (a first write cut off before anything) is simply a new history.
+    void emptyFileBecomesAHistory()
+    {
+        QDir().mkpath(QFileInfo(m_file).path());
+        writeFile(m_file, QByteArray());
+        History history(m_file);
+        QVERIFY(history.isWritable());
+        QVERIFY(history.notice().isEmpty());
+        history.record(appendSave("SSBI001004"));
+        QCOMPARE(History(m_file).entries().size(), 1);
+    }
+
+    void questionSaysWhatWillHappen()
+    {
+        HistoryEntry appended = entryOf(appendSave("SSBI001004"));
+        appended.id = 2;
+        HistoryEntry created = entryOf(newRouteSave(sampleNewRoute("SSBI001005", "Westriss")));
+        created.id = 1;
+        const QString question = HistoryTexts::undoQuestion({created, appended});
+        QVERIFY2(question.startsWith("2 Speicherungen rückgängig machen?"), qPrintable(question));
+        QVERIFY2(question.indexOf("die 2 angehängten Zeilen werden aus den Kommentaren entfernt")
+                     < question.indexOf("der Weg wird aus dem Logbuch gelöscht"),
+                 qPrintable(question));
+        QVERIFY(HistoryTexts::undoQuestion({appended}).startsWith("1 Speicherung rückgängig machen?"));
+    }
+
+private:
+    static QString engineErrorOrFailure(const std::function<void()> &call)
+    {
+        try {
+            call();
+        } catch (const Failure &failure) {
+            return failure.message();
+        }
+        return QString();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_file;
+};
+
+QTEST_GUILESS_MAIN(TestHistory)
+#include "tst_history.moc"
