@@ -662,7 +662,9 @@ private slots:
     void conditionalChangesRunUnderTheWriteLock()
     {
         QFETCH(bool, deleting);
-        m_store->seed(contentsOf({}, {{"SSBI001001", "Alter Weg", "SSBI001", "altA"}}));
+        // A second route, so that the delete never leaves the table empty (which Paradox tables
+        // refuse).
+        m_store->seed(contentsOf({}, {{"SSBI001001", "Alter Weg", "SSBI001", "altA"}, {"SSBI001002", "Nordweg", "SSBI001", ""}}));
         m_logbook = m_store->open();
         std::atomic<bool> secondStarted = false;
         QString secondSaw;
@@ -705,10 +707,10 @@ private slots:
         QCOMPARE(change, ConditionalChange::Done);
         if (!secondFailure.isEmpty()) {
             QVERIFY2(secondSaw.isEmpty(), qPrintable(secondSaw));
-            QCOMPARE(m_store->routeKeys(), deleting ? QStringList() : QStringList{"SSBI001001"});
+            QCOMPARE(m_store->routeKeys(), deleting ? QStringList({"SSBI001002"}) : QStringList({"SSBI001001", "SSBI001002"}));
         } else if (deleting) {
             QVERIFY(!secondFound);
-            QVERIFY(m_store->routeKeys().isEmpty());
+            QCOMPARE(m_store->routeKeys(), QStringList({"SSBI001002"}));
         } else {
             QVERIFY(secondFound);
             QCOMPARE(secondSaw, QString("alt"));

@@ -216,6 +216,9 @@ private slots:
             QTest::addRow("append, memo block in two writes, %d KiB blocks", kilobytes) << "append" << kilobytes << false;
             QTest::addRow("insert splitting a block, %d KiB blocks", kilobytes) << "insert" << kilobytes << false;
             QTest::addRow("insert under a secondary index, %d KiB blocks", kilobytes) << "insert" << kilobytes << true;
+            QTest::addRow("comments put back, %d KiB blocks", kilobytes) << "put-back" << kilobytes << false;
+            QTest::addRow("route deleted, %d KiB blocks", kilobytes) << "delete" << kilobytes << false;
+            QTest::addRow("route deleted under a secondary index, %d KiB blocks", kilobytes) << "delete" << kilobytes << true;
         }
     }
 
@@ -654,11 +657,13 @@ private:
         save(operation, dir.path());
         SaveFiles::setFaultHook({});
         after = comparable(tables(dir.path()));
-        // The cases the kills are about: a memo block written in parts, a block split.
+        // The cases the kills are about: a memo block written in parts, a block split. For a put-back and a delete: the route's table and memo both change.
         if (operation == QLatin1String("append"))
             [&] { QVERIFY2(writes.count(QStringLiteral("wege.MB")) >= 2, qPrintable(writes.join(u','))); }();
-        else
+        else if (operation == QLatin1String("insert"))
             [&] { QVERIFY(after.value(QStringLiteral("wege.DB")).size() > before.value(QStringLiteral("wege.DB")).size()); }();
+        else
+            [&] { QVERIFY2(writes.contains(QStringLiteral("wege.DB")) && writes.contains(QStringLiteral("wege.MB")), qPrintable(writes.join(u','))); }();
         if (secondaryIndex)
             [&] { QVERIFY(after.value(QStringLiteral("wege.X03")) != before.value(QStringLiteral("wege.X03"))); }();
         return writes;
