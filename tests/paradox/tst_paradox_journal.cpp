@@ -114,7 +114,8 @@ void verifyReadable(const QString &folder)
                 if (!values)
                     break;
                 for (int f = 0; f < fields; ++f) {
-                    if (values[f]->type == pxfAlpha && values[f]->value.str.val)
+                    const int type = values[f]->type; // pxlib hands over alpha and memo texts to be freed
+                    if ((type == pxfAlpha || type == pxfMemoBLOb || type == pxfFmtMemoBLOb) && values[f]->value.str.val)
                         doc->free(doc, values[f]->value.str.val);
                     doc->free(doc, values[f]);
                 }

@@ -46,7 +46,10 @@ QList<Row> rowsByPxlib(const QString &dbPath, const QList<ParadoxField> &fields)
                 row.append(QString::number(value->value.lval));
             else
                 row.append(QStringLiteral("?"));
-            if (value->type == pxfAlpha && value->value.str.val)
+            // pxlib hands over the text of alpha fields and of memos it read, and the caller frees it.
+            const bool textOwned = value->type == pxfAlpha || value->type == pxfMemoBLOb || value->type == pxfFmtMemoBLOb
+                || value->type == pxfBLOb || value->type == pxfOLE || value->type == pxfGraphic || value->type == pxfBytes;
+            if (textOwned && value->value.str.val)
                 doc->free(doc, value->value.str.val);
             doc->free(doc, values[f]);
         }
