@@ -239,8 +239,11 @@ void TestSeenRoutes::aCancelledRunContinuesWhereItStopped()
 {
     BatchTakeOver &batch = m_program->batchTakeOver();
     connect(&batch.visitor(), &BatchVisitor::pageStarted, this, [&batch](int number) {
-        if (number == 8 && batch.progress())
-            batch.progress()->cancel();
+        if (number != 8 || !batch.progress())
+            return;
+        // "Abbrechen" as the user clicks it.
+        if (auto *cancel = batch.progress()->findChild<QPushButton *>())
+            cancel->click();
     });
     runAndWait("BitBtnMeineWege");
     const QList<QUrl> firstOrder = m_program->seenRoutes().visiting();
