@@ -536,7 +536,12 @@ QList<SeenPage> History::seenPages(const QString &logbook) const
         page.reg = text(query.value(1));
         page.visitedAt = utcTime(query.value(2).toLongLong());
         page.newestStamp = text(query.value(3));
-        page.state = SeenPage::State(query.value(4).toInt());
+        const int state = query.value(4).toInt();
+        if (state < int(SeenPage::State::Ok) || state > int(SeenPage::State::Moved)) {
+            qCWarning(lcHistory) << "remembered page skipped, not one the program wrote:" << page.address;
+            continue;
+        }
+        page.state = SeenPage::State(state);
         page.run = query.value(5).toLongLong();
         found.append(std::move(page));
     }
