@@ -560,7 +560,7 @@ void History::rememberPage(const SeenPage &page)
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     if (!query.prepare(RememberStatement))
         throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, query.lastError().text()));
-    for (const QVariant &value : QVariantList{notNull(page.logbook), notNull(page.address), notNull(page.reg),
+    for (const QVariant &value : QVariantList{notNull(page.logbook), SeenPages::addressKey(page.address), notNull(page.reg),
                                               page.visitedAt.toMSecsSinceEpoch(), notNull(page.newestStamp),
                                               int(page.state), page.run})
         query.addBindValue(value);
@@ -577,7 +577,7 @@ void History::markPage(const SeenPage &page)
     if (!query.prepare(MarkPageStatement))
         throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, query.lastError().text()));
     for (const QVariant &value : QVariantList{int(page.state), page.visitedAt.toMSecsSinceEpoch(), page.run, page.run,
-                                              notNull(page.logbook), notNull(page.address)})
+                                              notNull(page.logbook), SeenPages::addressKey(page.address)})
         query.addBindValue(value);
     if (!query.exec())
         throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, query.lastError().text()));

@@ -7,6 +7,11 @@
 
 namespace SeenPages {
 
+QString addressKey(const QString &address)
+{
+    return QUrl(address).adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded);
+}
+
 qint64 nextRun(const QList<SeenPage> &pages)
 {
     qint64 last = 0;
@@ -35,7 +40,7 @@ std::optional<SeenPage> fromVisit(const BatchPage &page, const QString &logbook,
 {
     SeenPage seen;
     seen.logbook = logbook;
-    seen.address = page.url.toString(QUrl::FullyEncoded);
+    seen.address = addressKey(page.url.toString(QUrl::FullyEncoded));
     seen.visitedAt = when;
     seen.run = run;
     switch (page.outcome) {

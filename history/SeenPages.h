@@ -29,6 +29,10 @@ struct SeenPage
 
 namespace SeenPages {
 
+// The address as the pages are kept: one page written in two ways (an umlaut or its escape, a
+// place on the page after "#") is one page.
+QString addressKey(const QString &address);
+
 // The number the next run over the pages gets.
 qint64 nextRun(const QList<SeenPage> &pages);
 

@@ -212,6 +212,8 @@ void MainWindow::buildLayout()
     // Its companion for the whole logbook, at the foot of the strip, under the route's labels.
     BitBtnMeineWege = makeControl<QPushButton>(Panel4, "BitBtnMeineWege", QRect(6, 182, 133, 25));
     BitBtnMeineWege->setText(QStringLiteral("Neues auf &meinen Wegen"));
+    // Wider than its companion where the font needs it; the memos begin at 224.
+    BitBtnMeineWege->resize(std::clamp(BitBtnMeineWege->sizeHint().width(), 133, 212), 25);
 
     // Created before the memos, so that a long text runs under Memo3.
     LabelGebiet = makeRouteLabel(Panel4, "LabelGebiet", 8, 88);

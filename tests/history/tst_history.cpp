@@ -510,9 +510,12 @@ private slots:
             history.rememberPage(seen("Heft A", "https://zackenwelt.test/wege/1", "SSBI001004", 1, "01.02.2022 10:00", 0));
             history.rememberPage(seen("Heft A", "https://zackenwelt.test/wege/2", "SSBI001005", 2, "", 0));
             history.rememberPage(seen("Heft B", "https://zackenwelt.test/wege/1", "SSRA003001", 3, "", 0));
+            // The same page with its umlaut written out and escaped.
+            history.rememberPage(seen("Heft B", "https://zackenwelt.test/wege/Südriss", "SSRA003002", 3, "", 0));
+            history.rememberPage(seen("Heft B", "https://zackenwelt.test/wege/S%C3%BCdriss", "SSRA003002", 4, "", 0));
             // Seen again by a run (its stamp kept when the visit read none), and once more by a
             // take-over (its run kept).
-            history.rememberPage(seen("Heft A", "https://zackenwelt.test/wege/1", "SSBI001004", 4, "", 7));
+            history.rememberPage(seen("Heft A", "https://zackenwelt.test/wege/1#kommentare", "SSBI001004", 4, "", 7));
             history.rememberPage(seen("Heft A", "https://zackenwelt.test/wege/1", "SSBI001006", 5, "03.04.2023 11:00", 0));
             // Gone; a page not remembered is not made by marking it.
             SeenPage gone = seen("Heft A", "https://zackenwelt.test/wege/2", QString(), 6, QString(), 7);
@@ -523,8 +526,10 @@ private slots:
         }
         const History history(m_file);
         const QList<SeenPage> pages = history.seenPages(QStringLiteral("Heft A"));
-        QCOMPARE(pages.size(), 2);
-        QCOMPARE(pages[0].address, QString("https://zackenwelt.test/wege/1"));
+        QStringList addresses;
+        for (const SeenPage &page : pages)
+            addresses << page.address;
+        QCOMPARE(addresses.join(u' '), QString("https://zackenwelt.test/wege/1 https://zackenwelt.test/wege/2"));
         QCOMPARE(pages[0].reg, QString("SSBI001006"));
         QCOMPARE(pages[0].newestStamp, QString("03.04.2023 11:00"));
         QCOMPARE(pages[0].visitedAt, Saved.addSecs(5 * 60));
@@ -533,7 +538,7 @@ private slots:
         QCOMPARE(pages[1].reg, QString("SSBI001005"));
         QCOMPARE(pages[1].state, SeenPage::State::Gone);
         QCOMPARE(pages[1].run, qint64(7));
-        QCOMPARE(history.seenPages(QStringLiteral("Heft B")).size(), 1);
+        QCOMPARE(history.seenPages(QStringLiteral("Heft B")).size(), 2);
         QVERIFY(history.seenPages(QStringLiteral("Heft C")).isEmpty());
     }
 

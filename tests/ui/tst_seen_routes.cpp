@@ -72,6 +72,7 @@ private slots:
     void bringsTheSeenRoutesUpToDate();
     void aCancelledRunContinuesWhereItStopped();
     void withoutRememberedPagesItSaysHowTheyComeAbout();
+    void aTakeOverRemembersItsPage();
 
 private:
     template<typename Widget = QWidget>
@@ -282,6 +283,28 @@ void TestSeenRoutes::withoutRememberedPagesItSaysHowTheyComeAbout()
     QCOMPARE(m_messages->messages.size(), 1);
     QVERIFY2(m_messages->messages.first().text.contains("noch keine Wegseite"), qPrintable(m_messages->texts().first()));
     QVERIFY(!m_program->batchTakeOver().isBusy());
+}
+
+// "Daten Übernehmen" on a route page not seen before ties it to the route it matched.
+void TestSeenRoutes::aTakeOverRemembersItsPage()
+{
+    const QString path = QStringLiteral("/wege/weg/einzeln");
+    m_site.addRoutePage(SitePage{path, routeName(2), QStringLiteral("V"), QStringLiteral("Falkenstein, Schrammsteine"),
+                                 {OldComment, Bert}});
+    auto *lower = control<QWebEngineView>("WebBrowser2");
+    QSignalSpy loads(lower, &QWebEngineView::loadFinished);
+    lower->load(m_site.url(path));
+    QVERIFY(loads.wait(30000));
+    m_program->workflow().takeOver();
+
+    const QList<SeenPage> remembered = m_program->history().seenPages(m_program->logbook().location());
+    QCOMPARE(remembered.size(), RouteCount + 1);
+    const auto page = std::find_if(remembered.begin(), remembered.end(),
+                                   [&](const SeenPage &seen) { return QUrl(seen.address).path() == path; });
+    QVERIFY(page != remembered.end());
+    QCOMPARE(page->reg, routeKey(2));
+    QCOMPARE(page->newestStamp, QString("02.06.2022 09:05"));
+    QCOMPARE(page->run, qint64(0));
 }
 
 ZW_UI_TEST_MAIN(TestSeenRoutes)
