@@ -71,6 +71,7 @@ private slots:
 
     void bringsTheSeenRoutesUpToDate();
     void aCancelledRunContinuesWhereItStopped();
+    void stopsWhenTheSiteAsksForFewerRequests();
     void withoutRememberedPagesItSaysHowTheyComeAbout();
     void aTakeOverRemembersItsPage();
 
@@ -268,6 +269,31 @@ void TestSeenRoutes::aCancelledRunContinuesWhereItStopped()
     QStringList visitedSorted = visited;
     std::sort(visitedSorted.begin(), visitedSorted.end());
     QCOMPARE(visitedLast, visitedSorted);
+}
+
+// HTTP 429 ends the run at once, with a message; the pages it did not reach come first next time.
+void TestSeenRoutes::stopsWhenTheSiteAsksForFewerRequests()
+{
+    m_site.server().setStatus(routePath(10), 429);
+    const int requestsBefore = int(m_site.server().requestedPaths().size());
+    runAndWait("BitBtnMeineWege");
+    QCOMPARE(m_messages->messages.size(), 1);
+    QVERIFY2(m_messages->messages.first().text.contains("HTTP 429"), qPrintable(m_messages->texts().first()));
+    const QStringList visited = visitedPaths();
+    QCOMPARE(visited.last(), routePath(10));
+    QCOMPARE(m_site.server().requestedPaths().mid(requestsBefore), visited);
+    QVERIFY(visited.size() < RouteCount);
+    const QList<SeenPage> remembered = m_program->history().seenPages(m_program->logbook().location());
+    QVERIFY(std::all_of(remembered.begin(), remembered.end(), [](const SeenPage &page) { return page.state == SeenPage::State::Ok; }));
+    m_program->batchTakeOver().review()->close();
+
+    m_site.server().setStatus(routePath(10), 200);
+    const QList<QUrl> firstOrder = m_program->seenRoutes().visiting();
+    runAndWait("BitBtnMeineWege");
+    const QStringList second = visitedPaths();
+    QCOMPARE(second.size(), RouteCount);
+    // The page that answered 429 was not visited: it comes with those the run did not reach.
+    QCOMPARE(second.first(), firstOrder.at(visited.size() - 1).path());
 }
 
 void TestSeenRoutes::withoutRememberedPagesItSaysHowTheyComeAbout()
