@@ -95,7 +95,7 @@ Program::Program(std::unique_ptr<Logbook> logbook, const QString &historyFile)
 void Program::rememberPage(const QString &logbook, const QString &address, const QString &reg,
                            const QStringList &commentLines)
 {
-    if (address.isEmpty() || reg.isEmpty() || !m_history->isWritable())
+    if (!SeenPages::isWebPage(address) || reg.isEmpty() || !m_history->isWritable())
         return;
     SeenPage page;
     page.logbook = logbook;

@@ -12,6 +12,13 @@ QString addressKey(const QString &address)
     return QUrl(address).adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded);
 }
 
+bool isWebPage(const QString &address)
+{
+    const QUrl url(address);
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+        && !url.host().isEmpty();
+}
+
 qint64 nextRun(const QList<SeenPage> &pages)
 {
     qint64 last = 0;
@@ -23,7 +30,7 @@ qint64 nextRun(const QList<SeenPage> &pages)
 QList<SeenPage> visitingOrder(QList<SeenPage> pages)
 {
     const qint64 lastRun = nextRun(pages) - 1;
-    pages.removeIf([](const SeenPage &page) { return page.state != SeenPage::State::Ok; });
+    pages.removeIf([](const SeenPage &page) { return page.state != SeenPage::State::Ok || !isWebPage(page.address); });
     std::stable_sort(pages.begin(), pages.end(), [lastRun](const SeenPage &left, const SeenPage &right) {
         const bool leftLast = lastRun > 0 && left.run == lastRun;
         const bool rightLast = lastRun > 0 && right.run == lastRun;

@@ -33,10 +33,15 @@ namespace SeenPages {
 // place on the page after "#") is one page.
 QString addressKey(const QString &address);
 
+// Whether a run may visit the address: a page on the web (http or https) with a host; a local
+// file or a page a script made never is.
+bool isWebPage(const QString &address);
+
 // The number the next run over the pages gets.
 qint64 nextRun(const QList<SeenPage> &pages);
 
-// The pages a run visits, in the order it visits them: gone and moved pages are left out; the
+// The pages a run visits, in the order it visits them: gone and moved pages, and those that are
+// no web pages, are left out; the
 // pages the last run did not visit come first, those it visited last, so that a run that was
 // cancelled is continued where it stopped. Within each part the page visited longest ago comes
 // first.

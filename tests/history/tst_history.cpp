@@ -585,7 +585,8 @@ private slots:
 
     void visitingOrder_data()
     {
-        // Each page: address letter, run, minutes of its last visit, state (o ok, g gone, m moved).
+        // Each page: its path on the site (or a whole address), run, minutes of its last visit, state
+        // (o ok, g gone, m moved).
         QTest::addColumn<QStringList>("pages");
         QTest::addColumn<QString>("order");
         QTest::newRow("never run: the longest unvisited first")
@@ -598,6 +599,7 @@ private slots:
             << QStringList{"a 4 52 o", "b 4 50 o", "c 4 51 o"} << "bca";
         QTest::newRow("gone and moved pages are not visited")
             << QStringList{"a 1 10 g", "b 1 11 o", "c 0 12 m", "d 0 13 o"} << "db";
+        QTest::newRow("no web pages") << QStringList{"file:///tmp/a 0 10 o", "b 0 11 o", "javascript:alert(1) 0 12 o"} << "b";
         QTest::newRow("nothing remembered") << QStringList{} << "";
     }
     void visitingOrder()
@@ -607,7 +609,8 @@ private slots:
         QList<SeenPage> remembered;
         for (const QString &text : std::as_const(pages)) {
             const QStringList parts = text.split(u' ');
-            SeenPage page = seen("Heft A", parts[0], "SSBI001004", parts[2].toInt(), "", parts[1].toLongLong());
+            const QString address = parts[0].contains(u':') ? parts[0] : "https://zackenwelt.test/" + parts[0];
+            SeenPage page = seen("Heft A", address, "SSBI001004", parts[2].toInt(), "", parts[1].toLongLong());
             page.state = parts[3] == "g" ? SeenPage::State::Gone
                        : parts[3] == "m" ? SeenPage::State::Moved
                                          : SeenPage::State::Ok;
@@ -615,7 +618,7 @@ private slots:
         }
         QString visited;
         for (const SeenPage &page : SeenPages::visitingOrder(remembered))
-            visited += page.address;
+            visited += QUrl(page.address).path().mid(1);
         QCOMPARE(visited, order);
     }
 
