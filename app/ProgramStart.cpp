@@ -14,6 +14,8 @@
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PageTextReader.h"
+#include "ui/SeenRoutesRun.h"
+#include "history/HistoryLog.h"
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -75,12 +77,38 @@ Program::Program(std::unique_ptr<Logbook> logbook, const QString &historyFile)
         m_history->record(saved);
         if (m_historyWindow && m_historyWindow->isVisible())
             m_historyWindow->reload();
+        // A save ties its page to the route it went to (a candidate chosen, a new route).
+        rememberPage(saved.logbook, saved.pageAddress, saved.reg, QStringList());
     };
     m_workflow->setSaveListener(intoHistory);
+    m_workflow->setMatchListener([this](const MatchedPage &page) {
+        rememberPage(page.logbook, page.pageAddress, page.reg, page.commentLines);
+    });
+    m_seenRoutes = std::make_unique<SeenRoutesRun>(*m_history, *m_logbook, *m_batchTakeOver, *m_window);
+    m_window->bindSeenRoutes(*m_seenRoutes);
     m_batchTakeOver->setSaveListener(intoHistory);
     QObject::connect(&m_window->logbookLine(), &LogbookStatusLine::historyRequested, m_window.get(), [this] {
         runGuarded(m_window->displays(), [this] { showHistory(); });
     });
+}
+
+void Program::rememberPage(const QString &logbook, const QString &address, const QString &reg,
+                           const QStringList &commentLines)
+{
+    if (!SeenPages::isWebPage(address) || reg.isEmpty() || !m_history->isWritable())
+        return;
+    SeenPage page;
+    page.logbook = logbook;
+    page.address = address;
+    page.reg = reg;
+    page.visitedAt = QDateTime::currentDateTimeUtc();
+    page.newestStamp = SeenPages::newestStampOf(commentLines);
+    // Remembering is the program's own affair: a history that refuses never fails the import.
+    try {
+        m_history->rememberPage(page);
+    } catch (const Failure &failure) {
+        qCWarning(lcHistory) << "route page not remembered:" << address << failure.message();
+    }
 }
 
 void Program::showHistory()

@@ -13,6 +13,7 @@ class GradeDialog;
 class HistoryWindow;
 class MainWindow;
 class PageTextReader;
+class SeenRoutesRun;
 
 // Names the application; called right after the application object is made.
 void nameApplication();
@@ -50,8 +51,13 @@ public:
     ImportWorkflow &workflow() { return *m_workflow; }
     GradeDialog *gradeDialog() { return m_gradeDialog.get(); }
     BatchTakeOver &batchTakeOver() { return *m_batchTakeOver; }
+    SeenRoutesRun &seenRoutes() { return *m_seenRoutes; }
 
 private:
+    // Remembers that the page belongs to the route (the pages "Neues auf meinen Wegen" visits).
+    void rememberPage(const QString &logbook, const QString &address, const QString &reg,
+                      const QStringList &commentLines);
+
     std::unique_ptr<CurrentLogbook> m_logbook;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<PageTextReader> m_lowerBrowserText;
@@ -60,6 +66,7 @@ private:
     std::unique_ptr<BatchTakeOver> m_batchTakeOver;
     std::unique_ptr<History> m_history;
     std::unique_ptr<HistoryWindow> m_historyWindow;
+    std::unique_ptr<SeenRoutesRun> m_seenRoutes;
 };
 
 // The program's start-up, event loop and shutdown. Without the alias the user is offered the

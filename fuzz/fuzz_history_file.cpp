@@ -1,7 +1,9 @@
 // Reads a history file of arbitrary bytes as the window and the tool read it: opened for reading,
-// listed, and every listed entry read whole. A damaged file must give a clear notice or a Failure,
+// listed, every listed entry read whole, and the remembered route pages of each logbook ordered
+// for a visit. A damaged file must give a clear notice or a Failure,
 // never a crash or a read past a buffer.
 #include "history/History.h"
+#include "history/SeenPages.h"
 #include "logbook/Failure.h"
 
 #include <QByteArray>
@@ -35,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const HistoryEntry &listed : history.listed())
             (void)history.entry(listed.id);
         (void)history.entries();
-        (void)history.logbooks();
+        for (const QString &logbook : history.logbooks())
+            (void)SeenPages::visitingOrder(history.seenPages(logbook));
     } catch (const Failure &) {
     }
     return 0;

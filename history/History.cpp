@@ -16,9 +16,20 @@ Q_LOGGING_CATEGORY(lcHistory, "zackenwelt.history", QtWarningMsg)
 
 namespace {
 
-constexpr int SchemaVersion = 1;
+// 1: the saves; 2: the route pages matched to a route key.
+constexpr int SchemaVersion = 2;
 constexpr int AppendedKind = 1;
 constexpr int NewRouteKind = 2;
+
+const QString SeenPagesTable = QStringLiteral("CREATE TABLE seen_pages ("
+                                              " logbook TEXT NOT NULL,"
+                                              " page TEXT NOT NULL,"
+                                              " reg TEXT NOT NULL,"
+                                              " visited_at INTEGER NOT NULL,"
+                                              " newest_stamp TEXT NOT NULL,"
+                                              " state INTEGER NOT NULL CHECK (state IN (0, 1, 2)),"
+                                              " run INTEGER NOT NULL,"
+                                              " PRIMARY KEY (logbook, page)) WITHOUT ROWID");
 
 // Times are milliseconds since 1970 (UTC), so that the file holds no text that needs parsing.
 const QStringList SchemaStatements = {
@@ -37,8 +48,33 @@ const QStringList SchemaStatements = {
                    " weg TEXT, reg_rggnr TEXT, grd TEXT, grdou TEXT, grdrp TEXT, grdsprung TEXT, tipp TEXT,"
                    " undone_at INTEGER)"),
     QStringLiteral("CREATE INDEX saves_by_logbook ON saves (logbook, id)"),
+    SeenPagesTable,
     QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion),
 };
+
+// What a history of the first version lacks.
+const QStringList UpgradeStatements = {
+    SeenPagesTable,
+    QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion),
+};
+
+const QStringList SeenColumns = {
+    QStringLiteral("logbook"), QStringLiteral("page"), QStringLiteral("reg"), QStringLiteral("visited_at"),
+    QStringLiteral("newest_stamp"), QStringLiteral("state"), QStringLiteral("run"),
+};
+
+// A page matched again keeps its newest stamp when the visit found none, and its run when the
+// visit was no run over the remembered pages.
+const QString RememberStatement = QStringLiteral(
+    "INSERT INTO seen_pages (logbook, page, reg, visited_at, newest_stamp, state, run) VALUES (?, ?, ?, ?, ?, ?, ?)"
+    " ON CONFLICT (logbook, page) DO UPDATE SET reg = excluded.reg, visited_at = excluded.visited_at,"
+    " newest_stamp = CASE WHEN excluded.newest_stamp <> '' THEN excluded.newest_stamp ELSE newest_stamp END,"
+    " state = excluded.state, run = CASE WHEN excluded.run > 0 THEN excluded.run ELSE run END");
+const QString MarkPageStatement = QStringLiteral(
+    "UPDATE seen_pages SET state = ?, visited_at = ?, run = CASE WHEN ? > 0 THEN ? ELSE run END"
+    " WHERE logbook = ? AND page = ?");
+const QString SeenOfLogbook = QStringLiteral(
+    "SELECT page, reg, visited_at, newest_stamp, state, run FROM seen_pages WHERE logbook = ? ORDER BY page");
 
 const QStringList Columns = {
     QStringLiteral("id"),     QStringLiteral("saved_at"),      QStringLiteral("logbook"),     QStringLiteral("kind"),
@@ -154,6 +190,17 @@ History::History(const QString &file, Access access)
     switch (check()) {
     case Check::Usable:
         break;
+    case Check::Older:
+        // A history of an earlier version gains what this one keeps; a read-only one is used as it is.
+        if (m_writable) {
+            try {
+                createSchema(UpgradeStatements);
+            } catch (const Failure &failure) {
+                qCWarning(lcHistory) << "history not brought up to date:" << failure.message();
+                m_writable = false;
+            }
+        }
+        break;
     case Check::Empty:
         if (!m_writable) {
             m_notice = QStringLiteral("Der Verlauf %1 ist leer und schreibgeschützt; was gespeichert wird, kann nicht "
@@ -162,7 +209,7 @@ History::History(const QString &file, Access access)
             return;
         }
         try {
-            createSchema();
+            createSchema(SchemaStatements);
         } catch (const Failure &failure) {
             qCWarning(lcHistory) << "history not made:" << failure.message();
             m_notice = QStringLiteral("Der Verlauf %1 kann nicht angelegt werden; was gespeichert wird, kann nicht "
@@ -202,6 +249,7 @@ void History::openForReading()
     }
     switch (check()) {
     case Check::Usable:
+    case Check::Older:
         m_available = true;
         return;
     case Check::Empty:
@@ -254,21 +302,29 @@ History::Check History::check()
         return Check::Damaged;
     if (version == 0)
         return query.value(0).toInt() == 0 ? Check::Empty : Check::Damaged;
-    QStringList columns;
-    if (!query.exec(QStringLiteral("PRAGMA table_info(saves)")))
+    const auto columnsOf = [&query](const QString &table) -> std::optional<QStringList> {
+        QStringList columns;
+        if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+            return std::nullopt;
+        while (query.next())
+            columns.append(query.value(1).toString());
+        return columns;
+    };
+    if (columnsOf(QStringLiteral("saves")) != Columns)
         return Check::Damaged;
-    while (query.next())
-        columns.append(query.value(1).toString());
-    return columns == Columns ? Check::Usable : Check::Damaged;
+    m_version = version;
+    if (version < SchemaVersion)
+        return Check::Older;
+    return columnsOf(QStringLiteral("seen_pages")) == SeenColumns ? Check::Usable : Check::Damaged;
 }
 
-void History::createSchema()
+void History::createSchema(const QStringList &statements)
 {
     QSqlDatabase connection = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(connection);
     if (!connection.transaction())
         throw Failure(connection.lastError().text());
-    for (const QString &statement : SchemaStatements) {
+    for (const QString &statement : statements) {
         if (!query.exec(statement)) {
             const QString message = query.lastError().text();
             connection.rollback();
@@ -277,6 +333,7 @@ void History::createSchema()
     }
     if (!connection.commit())
         throw Failure(connection.lastError().text());
+    m_version = SchemaVersion;
 }
 
 void History::setAside(const QString &why, const QString &reason)
@@ -306,7 +363,7 @@ void History::setAside(const QString &why, const QString &reason)
         return;
     }
     try {
-        createSchema();
+        createSchema(SchemaStatements);
     } catch (const Failure &failure) {
         qCWarning(lcHistory) << "history not made:" << failure.message();
         disconnect();
@@ -456,6 +513,72 @@ void History::markUndone(qint64 id, const QDateTime &when)
         throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, query.lastError().text()));
     query.addBindValue(when.toMSecsSinceEpoch());
     query.addBindValue(id);
+    if (!query.exec())
+        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, query.lastError().text()));
+}
+
+QList<SeenPage> History::seenPages(const QString &logbook) const
+{
+    if (!m_available || m_version < 2)
+        return {};
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    if (!query.prepare(SeenOfLogbook))
+        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht gelesen werden: %2").arg(m_file, query.lastError().text()));
+    query.addBindValue(logbook);
+    if (!query.exec())
+        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht gelesen werden: %2").arg(m_file, query.lastError().text()));
+    QList<SeenPage> found;
+    while (query.next()) {
+        SeenPage page;
+        page.logbook = logbook;
+        page.address = text(query.value(0));
+        page.reg = text(query.value(1));
+        page.visitedAt = utcTime(query.value(2).toLongLong());
+        page.newestStamp = text(query.value(3));
+        const int state = query.value(4).toInt();
+        if (state < int(SeenPage::State::Ok) || state > int(SeenPage::State::Moved)) {
+            qCWarning(lcHistory) << "remembered page skipped, not one the program wrote:" << page.address;
+            continue;
+        }
+        page.state = SeenPage::State(state);
+        page.run = query.value(5).toLongLong();
+        found.append(std::move(page));
+    }
+    if (query.lastError().isValid())
+        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht gelesen werden: %2").arg(m_file, query.lastError().text()));
+    return found;
+}
+
+void History::rememberPage(const SeenPage &page)
+{
+    requireWritable();
+    // A history of the first version that could not be brought up to date has no place for it.
+    if (m_version < 2)
+        throw Failure(QStringLiteral("Der Verlauf %1 stammt von einer älteren Version des Programms").arg(m_file));
+    // A single statement is its own transaction: the page is remembered whole or not at all.
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.prepare(RememberStatement))
+        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, query.lastError().text()));
+    for (const QVariant &value : QVariantList{notNull(page.logbook), SeenPages::addressKey(page.address), notNull(page.reg),
+                                              page.visitedAt.toMSecsSinceEpoch(), notNull(page.newestStamp),
+                                              int(page.state), page.run})
+        query.addBindValue(value);
+    if (!query.exec())
+        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, query.lastError().text()));
+}
+
+void History::markPage(const SeenPage &page)
+{
+    requireWritable();
+    if (m_version < 2)
+        throw Failure(QStringLiteral("Der Verlauf %1 stammt von einer älteren Version des Programms").arg(m_file));
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.prepare(MarkPageStatement))
+        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, query.lastError().text()));
+    for (const QVariant &value : QVariantList{int(page.state), page.visitedAt.toMSecsSinceEpoch(), page.run, page.run,
+                                              notNull(page.logbook), SeenPages::addressKey(page.address)})
+        query.addBindValue(value);
     if (!query.exec())
         throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, query.lastError().text()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/HistoryEntry.h"
+#include "history/SeenPages.h"
 #include "import/SavedRoute.h"
 
 #include <QDateTime>
@@ -15,8 +16,11 @@
 //
 // Opening never fails the program: a missing file (and folder) is made; a file that is damaged
 // or from a newer version of the program is set aside under a name that says so, and a new
-// history is begun; a file whose owner may not write it is read but not written. notice() tells
-// the user what happened. Every other call throws Failure, in German, when the file refuses.
+// history is begun; a file of an earlier version is brought up to this one's schema; a file whose
+// owner may not write it is read but not written. notice() tells the user what happened. Every
+// other call throws Failure, in German, when the file refuses.
+//
+// Beside the saves it remembers, per logbook, the route pages matched to a route key (SeenPage).
 class History
 {
 public:
@@ -53,13 +57,22 @@ public:
     // Marks the entry as undone at that time; the entry stays.
     void markUndone(qint64 id, const QDateTime &when);
 
+    // The route pages matched to a route key, of the logbook at that location, in order of address.
+    QList<SeenPage> seenPages(const QString &logbook) const;
+    // Remembers the page as matched to its route key (state ok), or matched again: a page is kept
+    // once per logbook. An empty newest stamp keeps the one remembered, a run of 0 the run.
+    void rememberPage(const SeenPage &page);
+    // A remembered page answered as `page.state` says (gone, moved) when visited; a page not
+    // remembered stays so.
+    void markPage(const SeenPage &page);
+
 private:
-    enum class Check { Usable, Empty, Damaged, Newer };
+    enum class Check { Usable, Older, Empty, Damaged, Newer };
     void openForReading();
     bool connect(bool create);
     void disconnect();
     Check check();
-    void createSchema();
+    void createSchema(const QStringList &statements);
     void setAside(const QString &why, const QString &reason);
     void requireWritable() const;
 
@@ -67,5 +80,6 @@ private:
     QString m_connection;
     bool m_available = false;
     bool m_writable = false;
+    int m_version = 0;
     QString m_notice;
 };

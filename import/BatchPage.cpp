@@ -125,12 +125,13 @@ void chooseCandidate(Logbook &logbook, BatchPage &page, int index)
     guarded(page, [&] { compareWithStored(logbook, page); });
 }
 
-BatchPage unloadedPage(const QUrl &url, const QString &problem)
+BatchPage unloadedPage(const QUrl &url, const QString &problem, int httpStatus)
 {
     BatchPage page;
     page.url = url;
     page.outcome = BatchOutcome::NotLoaded;
     page.problem = problem;
+    page.httpStatus = httpStatus;
     return page;
 }
 

@@ -38,6 +38,7 @@ struct BatchPage
     QStringList newLines; // the new entries' lines, in page order
     QString problem;
     QString detail; // the failure's own text, where `problem` says it in the program's words
+    int httpStatus = 0; // a page not loaded: the site's HTTP status, 0 when it gave none
 };
 
 // Takes one page over as the single take-over does (the body texts joined and split into lines,
@@ -53,7 +54,7 @@ BatchPage examinePage(Logbook &logbook, const QUrl &url, const QStringList &body
 void chooseCandidate(Logbook &logbook, BatchPage &page, int index);
 
 // A page the browser could not load: `problem` is the HTTP status or the error.
-BatchPage unloadedPage(const QUrl &url, const QString &problem);
+BatchPage unloadedPage(const QUrl &url, const QString &problem, int httpStatus = 0);
 
 // The outcome as the review lists it.
 QString outcomeText(const BatchPage &page);

@@ -239,6 +239,8 @@ void ImportWorkflow::compareEntries()
         m_comparison.newLines = comparison.newLines;
         m_comparison.state = ComparisonOutcome::State::Completed;
         m_displays.showMessage(MessageKind::Information, comparisonMessage(key.isEmpty(), comparison));
+        if (!key.isEmpty())
+            tellMatched();
 
         if (comparison.newCount == 0)
             m_displays.setEnabled(Control::SaveButton, false);
@@ -387,6 +389,19 @@ void ImportWorkflow::tellSaved(SavedRoute saved)
                                QStringLiteral("Gespeichert. Der Verlauf konnte die Speicherung aber nicht eintragen (%1);"
                                               "\rsie kann nicht im Fenster „Verlauf“ rückgängig gemacht werden.")
                                    .arg(cause));
+    }
+}
+
+void ImportWorkflow::tellMatched()
+{
+    if (!m_matchListener || m_page.address.isEmpty())
+        return;
+    try {
+        m_matchListener(MatchedPage{m_logbook.location(), m_page.address, m_match.routeKey, m_page.commentLines});
+    } catch (const std::exception &error) {
+        const Failure *failure = dynamic_cast<const Failure *>(&error);
+        qCWarning(lcImport) << "matched page not remembered:"
+                            << (failure ? failure->message() : QString::fromLocal8Bit(error.what()));
     }
 }
 

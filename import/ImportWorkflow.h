@@ -121,6 +121,8 @@ public:
     // Told of every save after its commit (the history of saves). A failure there never undoes the
     // save: the user is told that it cannot be undone from the window.
     void setSaveListener(SaveListener listener) { m_saveListener = std::move(listener); }
+    // Told of every comparison of the page with a stored route (the pages the program has seen).
+    void setMatchListener(MatchListener listener) { m_matchListener = std::move(listener); }
 
     // Every program-made change of the new-route tick goes through here: a change runs markAsNew
     // at once, setting the tick it already has runs nothing.
@@ -140,6 +142,7 @@ private:
     // meanwhile; none when the summit is full by then.
     std::optional<QString> storeNewRouteRow(QString key, NewRouteRecord record);
     void tellSaved(SavedRoute saved);
+    void tellMatched();
 
     ImportDisplays &m_displays;
     ElementTextSource &m_pageSource;
@@ -152,6 +155,7 @@ private:
     bool m_newRouteTicked = false;
     AreaNameTable m_areaNames;
     SaveListener m_saveListener;
+    MatchListener m_matchListener;
 
     // Counts the steps that change the import, so that a save that waited for the grade dialog
     // sees whether the import it started from is still the current one.

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -27,3 +28,15 @@ struct SavedRoute
 // Told of every save after its commit. What it throws never undoes the save: the caller says that
 // this save cannot be undone from the window.
 using SaveListener = std::function<void(const SavedRoute &)>;
+
+// A route page the single take-over matched to a stored route and compared with it.
+struct MatchedPage
+{
+    QString logbook;     // Logbook::location()
+    QString pageAddress;
+    QString reg;
+    QStringList commentLines; // the page's comment lines
+};
+
+// Told of every page matched to a stored route. What it throws is only logged: the take-over goes on.
+using MatchListener = std::function<void(const MatchedPage &)>;

@@ -27,6 +27,7 @@ BatchTakeOver::BatchTakeOver(QWebEnginePage &upperPage, Logbook &logbook, QWidge
     , m_visitor(upperPage.profile(), logbook)
 {
     connect(&m_visitor, &BatchVisitor::pageStarted, this, &BatchTakeOver::showProgress);
+    connect(&m_visitor, &BatchVisitor::pageVisited, this, &BatchTakeOver::pageVisited);
     connect(&m_visitor, &BatchVisitor::finished, this, [this](BatchVisitor::Ending ending, const QString &message) {
         runGuarded(m_reports, [&] { visitsFinished(ending, message); });
     });
@@ -50,7 +51,7 @@ BatchReviewDialog *BatchTakeOver::review() const
 
 void BatchTakeOver::start()
 {
-    if (m_visitor.isRunning() || m_readingLinks)
+    if (isBusy())
         return;
     const QUrl page = m_upperPage.url();
     if (page.isEmpty())
@@ -86,12 +87,19 @@ void BatchTakeOver::visitLinks(const QUrl &page, const QStringList &hrefs)
                                   .arg((links.size() + 59) / 60))) {
         return;
     }
+    visitPages(links, Caption);
+}
 
+void BatchTakeOver::visitPages(const QList<QUrl> &pages, const QString &caption)
+{
+    if (m_visitor.isRunning() || m_readingLinks || pages.isEmpty())
+        return;
+    m_caption = caption;
     delete m_review.data();
     if (!m_progress) {
         m_progress = new QProgressDialog(&m_window);
         m_progress->setObjectName(QStringLiteral("BatchProgress"));
-        m_progress->setWindowTitle(Caption);
+
         m_progress->setWindowModality(Qt::NonModal);
         m_progress->setAutoClose(false);
         m_progress->setAutoReset(false);
@@ -104,13 +112,14 @@ void BatchTakeOver::visitLinks(const QUrl &page, const QStringList &hrefs)
             m_progress->show();
         });
     }
+    m_progress->setWindowTitle(caption);
     m_progress->reset();
-    m_progress->setRange(0, int(links.size()));
+    m_progress->setRange(0, int(pages.size()));
     m_progress->setValue(0);
-    m_progress->setLabelText(QStringLiteral("0 von %1 Seiten").arg(links.size()));
+    m_progress->setLabelText(QStringLiteral("0 von %1 Seiten").arg(pages.size()));
     m_progress->show();
-    m_linkCount = int(links.size());
-    m_visitor.start(links);
+    m_linkCount = int(pages.size());
+    m_visitor.start(pages);
 }
 
 void BatchTakeOver::showProgress(int number, int count, const QUrl &url)
@@ -126,7 +135,7 @@ void BatchTakeOver::visitsFinished(BatchVisitor::Ending ending, const QString &m
     if (m_progress)
         m_progress->hide();
     if (ending == BatchVisitor::Ending::StoppedBySite)
-        MessageBoxes::show(&m_window, Caption, QMessageBox::Warning, message);
+        MessageBoxes::show(&m_window, m_caption, QMessageBox::Warning, message);
     if (m_visitor.pages().isEmpty()) {
         emit reviewReady();
         return;

@@ -43,6 +43,11 @@ public:
 
     // The control's click. Failures are thrown to the caller's failure wrapper.
     void start();
+    // Visits the given pages as the links of a page are visited, with the progress titled
+    // `caption`, then opens the review. Ignored while a run is going on.
+    void visitPages(const QList<QUrl> &pages, const QString &caption);
+    // A run is going on (reading the links or visiting pages).
+    bool isBusy() const { return m_visitor.isRunning() || m_readingLinks; }
 
     // For tests and the benchmark: the pause between two page loads (one second by default).
     BatchVisitor &visitor() { return m_visitor; }
@@ -54,6 +59,9 @@ signals:
     void openRequested(const QUrl &url);
     // The review is open (or the run ended without pages).
     void reviewReady();
+    // A page's visit is done; told at once, so that what it found is kept even when the run is
+    // cancelled or the program ends.
+    void pageVisited(const BatchPage &page);
 
 private:
     void visitLinks(const QUrl &page, const QStringList &hrefs);
@@ -68,6 +76,7 @@ private:
     std::function<GradeDialog *()> m_gradeDialog;
     SaveListener m_listener;
     int m_linkCount = 0;
+    QString m_caption;
     QPointer<QProgressDialog> m_progress;
     QPointer<BatchReviewDialog> m_review;
     bool m_readingLinks = false;

@@ -107,7 +107,7 @@ void BatchVisitor::loadingChanged(int slotIndex, const QWebEngineLoadingInfo &in
     case QWebEngineLoadingInfo::LoadStartedStatus:
         if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
             const int status = info.errorCode();
-            record(visit, unloadedPage(url, QStringLiteral("HTTP %1").arg(status)));
+            record(visit, unloadedPage(url, QStringLiteral("HTTP %1").arg(status), status));
             if (askedToStop(status)) {
                 m_stoppedBySite =
                     QStringLiteral("Die Website hat mit HTTP %1 geantwortet (zu viele Anfragen oder überlastet); "
@@ -168,6 +168,7 @@ void BatchVisitor::readTimedOut(int slotIndex, int visit)
 void BatchVisitor::record(int visit, BatchPage page)
 {
     m_results[visit] = std::move(page);
+    emit pageVisited(*m_results[visit]);
 }
 
 bool BatchVisitor::busy() const

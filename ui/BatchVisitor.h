@@ -59,6 +59,8 @@ public:
 signals:
     // Page `number` (counted from 1) of `count` is being loaded.
     void pageStarted(int number, int count, const QUrl &url);
+    // A page's visit is done (loaded and examined, or not loaded); told at once, not at the end.
+    void pageVisited(const BatchPage &page);
     void finished(BatchVisitor::Ending ending, const QString &message);
 
 private:

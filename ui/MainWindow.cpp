@@ -8,6 +8,7 @@
 #include "ui/MainWindowDisplays.h"
 #include "ui/NewWindowRedirectPage.h"
 #include "ui/RouteCheckList.h"
+#include "ui/SeenRoutesRun.h"
 #include "ui/SiteAddress.h"
 
 #include <QCheckBox>
@@ -208,6 +209,12 @@ void MainWindow::buildLayout()
     BitBtnAlleWege = makeControl<QPushButton>(Panel4, "BitBtnAlleWege", QRect(6, 60, 133, 25));
     BitBtnAlleWege->setText(QStringLiteral("&Alle Wege dieser Seite"));
 
+    // Its companion for the whole logbook, at the foot of the strip, under the route's labels.
+    BitBtnMeineWege = makeControl<QPushButton>(Panel4, "BitBtnMeineWege", QRect(6, 182, 133, 25));
+    BitBtnMeineWege->setText(QStringLiteral("Neues auf &meinen Wegen"));
+    // Wider than its companion where the font needs it; the memos begin at 224.
+    BitBtnMeineWege->resize(std::clamp(BitBtnMeineWege->sizeHint().width(), 133, 212), 25);
+
     // Created before the memos, so that a long text runs under Memo3.
     LabelGebiet = makeRouteLabel(Panel4, "LabelGebiet", 8, 88);
     LabelGipfel = makeRouteLabel(Panel4, "LabelGipfel", 8, 104);
@@ -252,7 +259,8 @@ void MainWindow::buildLayout()
 
     QWidget::setTabOrder(Memo2, BitBtn1);
     QWidget::setTabOrder(BitBtn1, BitBtnAlleWege);
-    QWidget::setTabOrder(BitBtnAlleWege, CheckListBoxWege);
+    QWidget::setTabOrder(BitBtnAlleWege, BitBtnMeineWege);
+    QWidget::setTabOrder(BitBtnMeineWege, CheckListBoxWege);
     QWidget::setTabOrder(CheckListBoxWege, CheckBox1);
     QWidget::setTabOrder(CheckBox1, Memo1);
     QWidget::setTabOrder(Memo1, Memo3);
@@ -272,6 +280,7 @@ void MainWindow::nameForScreenReaders()
         {SpeedButton1, "Website öffnen"},
         {BitBtn1, "Daten Übernehmen"},
         {BitBtnAlleWege, "Alle Wege dieser Seite"},
+        {BitBtnMeineWege, "Neues auf meinen Wegen"},
         {LabelGebiet, "Gebiet"},
         {LabelGipfel, "Gipfel"},
         {LabelWeg, "Weg"},
@@ -309,6 +318,12 @@ void MainWindow::bindBatchTakeOver(BatchTakeOver &batch)
     m_batch = &batch;
     connect(BitBtnAlleWege, &QPushButton::clicked, this, &MainWindow::BitBtnAlleWegeClick);
     connect(&batch, &BatchTakeOver::openRequested, this, &MainWindow::openInLowerBrowser);
+}
+
+void MainWindow::bindSeenRoutes(SeenRoutesRun &run)
+{
+    m_seenRoutes = &run;
+    connect(BitBtnMeineWege, &QPushButton::clicked, this, &MainWindow::BitBtnMeineWegeClick);
 }
 
 void MainWindow::FormCreate(const std::function<void()> &openRoutes)
@@ -372,6 +387,15 @@ void MainWindow::BitBtnAlleWegeClick()
         if (!m_batch)
             throw Failure(QStringLiteral("Die Übernahme aller Wege ist nicht vorhanden"));
         m_batch->start();
+    });
+}
+
+void MainWindow::BitBtnMeineWegeClick()
+{
+    runGuarded(*m_displays, [this] {
+        if (!m_seenRoutes)
+            throw Failure(QStringLiteral("Der Besuch der bekannten Wegseiten ist nicht vorhanden"));
+        m_seenRoutes->start();
     });
 }
 

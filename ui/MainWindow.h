@@ -23,6 +23,7 @@ class QPushButton;
 class QToolButton;
 class QWebEngineView;
 class RouteCheckList;
+class SeenRoutesRun;
 
 // The main window: two browsers one above the other, and below them the import controls. Every
 // control's objectName is its member name, and the handlers keep the controls' names. The window
@@ -47,6 +48,8 @@ public:
     // Binds "Alle Wege dieser Seite" to the batch take-over; a page the batch's review asks for
     // opens in the lower browser, as a new window of the upper one does.
     void bindBatchTakeOver(BatchTakeOver &batch);
+    // Binds "Neues auf meinen Wegen" to the run over the remembered route pages.
+    void bindSeenRoutes(SeenRoutesRun &run);
 
     // The line under the import strip that names the logbook and offers to switch it.
     LogbookStatusLine &logbookLine() { return *m_logbookLine; }
@@ -68,6 +71,7 @@ private:
     void CheckBox1Click();
     void SpeedButton2Click();
     void BitBtnAlleWegeClick();
+    void BitBtnMeineWegeClick();
     void openInLowerBrowser(const QUrl &url);
 
     BrowserSplitter *Splitter1 = nullptr;
@@ -94,6 +98,7 @@ private:
     QCheckBox *CheckBox1 = nullptr;
     QToolButton *SpeedButton2 = nullptr;
     QPushButton *BitBtnAlleWege = nullptr;
+    QPushButton *BitBtnMeineWege = nullptr;
 
     LogbookStatusLine *m_logbookLine = nullptr;
 
@@ -101,4 +106,5 @@ private:
     ImportWorkflow *m_workflow = nullptr;
     GradeInput *m_gradeInput = nullptr;
     BatchTakeOver *m_batch = nullptr;
+    SeenRoutesRun *m_seenRoutes = nullptr;
 };

@@ -8,6 +8,7 @@
 
 #include "history/History.h"
 #include "history/HistoryTexts.h"
+#include "history/SeenPages.h"
 #include "history/UndoDecisions.h"
 #include "history/UndoSaves.h"
 
@@ -59,6 +60,19 @@ HistoryEntry entry(qint64 id, const QString &reg, bool undone = false, const QSt
     if (undone)
         made.undoneAt = Saved.addSecs(60);
     return made;
+}
+
+SeenPage seen(const QString &logbook, const QString &address, const QString &reg, int minutes, const QString &stamp,
+              qint64 run)
+{
+    SeenPage page;
+    page.logbook = logbook;
+    page.address = address;
+    page.reg = reg;
+    page.visitedAt = Saved.addSecs(minutes * 60);
+    page.newestStamp = stamp;
+    page.run = run;
+    return page;
 }
 
 QList<UndoOutcome> outcomesOf(const QList<UndoResult> &results)
@@ -400,6 +414,7 @@ private slots:
         QTest::newRow("pages overwritten") << "overwrite" << "beschädigt";
         QTest::newRow("a database of another kind") << "foreign" << "beschädigt";
         QTest::newRow("a column missing") << "column" << "beschädigt";
+        QTest::newRow("the remembered pages' table missing") << "seen" << "beschädigt";
         QTest::newRow("newer version") << "newer" << "neuere-Version";
     }
     void unusableFileIsSetAside()
@@ -437,8 +452,10 @@ private slots:
             exec({"DROP TABLE saves", "CREATE TABLE wege (REG TEXT)"});
         } else if (damage == "column") {
             exec({"ALTER TABLE saves DROP COLUMN page"});
+        } else if (damage == "seen") {
+            exec({"DROP TABLE seen_pages"});
         } else if (damage == "newer") {
-            exec({"PRAGMA user_version = 2"});
+            exec({"PRAGMA user_version = 3"});
         }
         const QByteArray damaged = contentsOf(m_file);
 
@@ -482,6 +499,166 @@ private slots:
                      < question.indexOf("der Weg wird aus dem Logbuch gelöscht"),
                  qPrintable(question));
         QVERIFY(HistoryTexts::undoQuestion({appended}).startsWith("1 Speicherung rückgängig machen?"));
+    }
+
+    // Pages are kept once per logbook and address; a later match updates them, a gone page keeps
+    // its route, and nothing of one logbook shows in another.
+    void remembersRoutePagesPerLogbook()
+    {
+        {
+            History history(m_file);
+            history.rememberPage(seen("Heft A", "https://zackenwelt.test/wege/1", "SSBI001004", 1, "01.02.2022 10:00", 0));
+            history.rememberPage(seen("Heft A", "https://zackenwelt.test/wege/2", "SSBI001005", 2, "", 0));
+            history.rememberPage(seen("Heft B", "https://zackenwelt.test/wege/1", "SSRA003001", 3, "", 0));
+            // The same page with its umlaut written out and escaped.
+            history.rememberPage(seen("Heft B", "https://zackenwelt.test/wege/Südriss", "SSRA003002", 3, "", 0));
+            history.rememberPage(seen("Heft B", "https://zackenwelt.test/wege/S%C3%BCdriss", "SSRA003002", 4, "", 0));
+            // Seen again by a run (its stamp kept when the visit read none), and once more by a
+            // take-over (its run kept).
+            history.rememberPage(seen("Heft A", "https://zackenwelt.test/wege/1#kommentare", "SSBI001004", 4, "", 7));
+            history.rememberPage(seen("Heft A", "https://zackenwelt.test/wege/1", "SSBI001006", 5, "03.04.2023 11:00", 0));
+            // Gone; a page not remembered is not made by marking it.
+            SeenPage gone = seen("Heft A", "https://zackenwelt.test/wege/2", QString(), 6, QString(), 7);
+            gone.state = SeenPage::State::Gone;
+            history.markPage(gone);
+            gone.address = QStringLiteral("https://zackenwelt.test/wege/9");
+            history.markPage(gone);
+        }
+        const History history(m_file);
+        const QList<SeenPage> pages = history.seenPages(QStringLiteral("Heft A"));
+        QStringList addresses;
+        for (const SeenPage &page : pages)
+            addresses << page.address;
+        QCOMPARE(addresses.join(u' '), QString("https://zackenwelt.test/wege/1 https://zackenwelt.test/wege/2"));
+        QCOMPARE(pages[0].reg, QString("SSBI001006"));
+        QCOMPARE(pages[0].newestStamp, QString("03.04.2023 11:00"));
+        QCOMPARE(pages[0].visitedAt, Saved.addSecs(5 * 60));
+        QCOMPARE(pages[0].run, qint64(7));
+        QCOMPARE(pages[0].state, SeenPage::State::Ok);
+        QCOMPARE(pages[1].reg, QString("SSBI001005"));
+        QCOMPARE(pages[1].state, SeenPage::State::Gone);
+        QCOMPARE(pages[1].run, qint64(7));
+        QCOMPARE(history.seenPages(QStringLiteral("Heft B")).size(), 2);
+        QVERIFY(history.seenPages(QStringLiteral("Heft C")).isEmpty());
+    }
+
+    // A history of the first version keeps its saves and gains the remembered pages; read-only,
+    // it is read as it is and remembers nothing.
+    void aHistoryOfTheFirstVersionIsBroughtUpToDate_data()
+    {
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("writable") << true;
+        QTest::newRow("read-only") << false;
+    }
+    void aHistoryOfTheFirstVersionIsBroughtUpToDate()
+    {
+        QFETCH(bool, writable);
+        History(m_file).record(appendSave("SSBI001004"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("first"));
+            db.setDatabaseName(m_file);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec("DROP TABLE seen_pages"));
+            QVERIFY(query.exec("PRAGMA user_version = 1"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("first"));
+        if (!writable)
+            QFile::setPermissions(m_file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+
+        History history(m_file);
+        QVERIFY(history.isAvailable());
+        QCOMPARE(history.isWritable(), writable);
+        QCOMPARE(history.entries().size(), 1);
+        QVERIFY(history.seenPages(QStringLiteral("Heft A")).isEmpty());
+        const SeenPage page = seen("Heft A", "https://zackenwelt.test/wege/1", "SSBI001004", 1, "", 0);
+        if (writable) {
+            QVERIFY(history.notice().isEmpty());
+            history.rememberPage(page);
+            QCOMPARE(History(m_file).seenPages(QStringLiteral("Heft A")).size(), 1);
+            QCOMPARE(History(m_file).entries().size(), 1);
+        } else {
+            QVERIFY(!engineErrorOrFailure([&] { history.rememberPage(page); }).isEmpty());
+        }
+    }
+
+    void visitingOrder_data()
+    {
+        // Each page: its path on the site (or a whole address), run, minutes of its last visit, state
+        // (o ok, g gone, m moved).
+        QTest::addColumn<QStringList>("pages");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("never run: the longest unvisited first")
+            << QStringList{"a 0 30 o", "b 0 10 o", "c 0 20 o"} << "bca";
+        QTest::newRow("a cancelled run goes on with the pages it did not reach")
+            << QStringList{"a 3 50 o", "b 3 51 o", "c 2 10 o", "d 2 11 o"} << "cdab";
+        QTest::newRow("pages seen since by a take-over come before the last run's")
+            << QStringList{"a 3 50 o", "b 0 60 o", "c 3 51 o"} << "bac";
+        QTest::newRow("a completed run starts again at its oldest visit")
+            << QStringList{"a 4 52 o", "b 4 50 o", "c 4 51 o"} << "bca";
+        QTest::newRow("gone and moved pages are not visited")
+            << QStringList{"a 1 10 g", "b 1 11 o", "c 0 12 m", "d 0 13 o"} << "db";
+        QTest::newRow("no web pages") << QStringList{"file:///tmp/a 0 10 o", "b 0 11 o", "javascript:alert(1) 0 12 o"} << "b";
+        QTest::newRow("nothing remembered") << QStringList{} << "";
+    }
+    void visitingOrder()
+    {
+        QFETCH(QStringList, pages);
+        QFETCH(QString, order);
+        QList<SeenPage> remembered;
+        for (const QString &text : std::as_const(pages)) {
+            const QStringList parts = text.split(u' ');
+            const QString address = parts[0].contains(u':') ? parts[0] : "https://zackenwelt.test/" + parts[0];
+            SeenPage page = seen("Heft A", address, "SSBI001004", parts[2].toInt(), "", parts[1].toLongLong());
+            page.state = parts[3] == "g" ? SeenPage::State::Gone
+                       : parts[3] == "m" ? SeenPage::State::Moved
+                                         : SeenPage::State::Ok;
+            remembered.append(page);
+        }
+        QString visited;
+        for (const SeenPage &page : SeenPages::visitingOrder(remembered))
+            visited += QUrl(page.address).path().mid(1);
+        QCOMPARE(visited, order);
+    }
+
+    void whatAVisitTellsOfThePage_data()
+    {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("httpStatus");
+        QTest::addColumn<QString>("reg");
+        // -1: nothing remembered.
+        QTest::addColumn<int>("state");
+        QTest::newRow("new comments") << int(BatchOutcome::NewComments) << 0 << "SSBI001004" << int(SeenPage::State::Ok);
+        QTest::newRow("nothing new") << int(BatchOutcome::NothingNew) << 0 << "SSBI001004" << int(SeenPage::State::Ok);
+        QTest::newRow("404") << int(BatchOutcome::NotLoaded) << 404 << "" << int(SeenPage::State::Gone);
+        QTest::newRow("410") << int(BatchOutcome::NotLoaded) << 410 << "" << int(SeenPage::State::Gone);
+        QTest::newRow("500 may pass") << int(BatchOutcome::NotLoaded) << 500 << "" << -1;
+        QTest::newRow("no answer") << int(BatchOutcome::NotLoaded) << 0 << "" << -1;
+        QTest::newRow("candidates not chosen") << int(BatchOutcome::Candidates) << 0 << "" << -1;
+        QTest::newRow("new route") << int(BatchOutcome::NewRoute) << 0 << "" << -1;
+        QTest::newRow("summit not found") << int(BatchOutcome::SummitNotFound) << 0 << "" << -1;
+        QTest::newRow("failed") << int(BatchOutcome::Failed) << 0 << "SSBI001004" << -1;
+    }
+    void whatAVisitTellsOfThePage()
+    {
+        QFETCH(int, outcome);
+        QFETCH(int, httpStatus);
+        QFETCH(QString, reg);
+        QFETCH(int, state);
+        BatchPage page;
+        page.url = QUrl(QStringLiteral("https://zackenwelt.test/wege/Südwand"));
+        page.outcome = BatchOutcome(outcome);
+        page.httpStatus = httpStatus;
+        page.reg = reg;
+        page.commentLines = QStringList{"03.07.2022 12:00 Carl", "neu", "02.06.2022 09:05 Bert", "alt"};
+        const std::optional<SeenPage> seenPage = SeenPages::fromVisit(page, QStringLiteral("Heft A"), Saved, 5);
+        QCOMPARE(seenPage ? int(seenPage->state) : -1, state);
+        if (!seenPage)
+            return;
+        QCOMPARE(seenPage->address, QString("https://zackenwelt.test/wege/S%C3%BCdwand"));
+        QCOMPARE(seenPage->run, qint64(5));
+        QCOMPARE(seenPage->newestStamp, QString(seenPage->state == SeenPage::State::Ok ? "03.07.2022 12:00" : ""));
     }
 
 private:

@@ -357,6 +357,11 @@ void TestLayout::boxesFit_data()
             << scale << QStringLiteral("Letzte Steigheft Eintragung von 03.05.2021 18:22\r1 neue Eintragung gefunden") << false;
         QTest::newRow(qPrintable(QStringLiteral("no take-over") + at)) << scale << QStringLiteral("Keine Übernahme möglich!") << false;
         QTest::newRow(qPrintable(QStringLiteral("login refused") + at)) << scale << QString(longLoginFailure().message()) << false;
+        QTest::newRow(qPrintable(QStringLiteral("no route page known") + at))
+            << scale << QStringLiteral("Für dieses Logbuch kennt das Programm noch keine Wegseite.\r"
+                                       "Es merkt sich jede Wegseite, die „Daten Übernehmen“ oder „Alle Wege "
+                                       "dieser Seite“ einem Weg des Logbuchs zuordnet.")
+            << false;
         QTest::newRow(qPrintable(QStringLiteral("declined set-up") + at))
             << scale << QStringLiteral("Zackenwelt Import wird beendet, weil noch kein Logbuch eingerichtet ist.\n\nBeim "
                                        "nächsten Start bietet das Programm die Einrichtung wieder an.")

@@ -296,7 +296,8 @@ void TestMainWindow::tabKeyWalksTheControlStripInOrder()
             order << widget->objectName();
         widget = widget->nextInFocusChain();
     } while (widget != start);
-    QCOMPARE(order, (QStringList{"Memo2", "BitBtn1", "BitBtnAlleWege", "CheckListBoxWege", "CheckBox1", "Memo1", "Memo3"}));
+    QCOMPARE(order, (QStringList{"Memo2", "BitBtn1", "BitBtnAlleWege", "BitBtnMeineWege", "CheckListBoxWege", "CheckBox1",
+                                 "Memo1", "Memo3"}));
 }
 
 void TestMainWindow::resizingTheWindowChangesOnlyTheLowerBrowser_data()

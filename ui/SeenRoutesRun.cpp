@@ -1,0 +1,73 @@
+#include "ui/SeenRoutesRun.h"
+
+#include "history/History.h"
+#include "history/HistoryLog.h"
+#include "import/CountText.h"
+#include "logbook/Failure.h"
+#include "logbook/Logbook.h"
+#include "ui/BatchTakeOver.h"
+#include "ui/MessageBoxes.h"
+
+const QString SeenRoutesRun::Caption = QStringLiteral("Neues auf meinen Wegen");
+
+SeenRoutesRun::SeenRoutesRun(History &history, Logbook &logbook, BatchTakeOver &batch, QWidget &window)
+    : m_history(history)
+    , m_logbook(logbook)
+    , m_batch(batch)
+    , m_window(window)
+{
+    connect(&m_batch, &BatchTakeOver::pageVisited, this, &SeenRoutesRun::remember);
+    // The review is open: the run is over, what it visited is remembered.
+    connect(&m_batch, &BatchTakeOver::reviewReady, this, [this] { m_run = 0; });
+}
+
+void SeenRoutesRun::start()
+{
+    if (m_batch.isBusy())
+        return;
+    if (!m_history.isAvailable())
+        throw Failure(QStringLiteral("Ohne Verlauf kennt das Programm keine Wegseiten: %1").arg(m_history.notice()));
+    const QList<SeenPage> remembered = m_history.seenPages(m_logbook.location());
+    const QList<SeenPage> ordered = SeenPages::visitingOrder(remembered);
+    if (ordered.isEmpty()) {
+        MessageBoxes::show(&m_window, Caption, QMessageBox::Information,
+                           remembered.isEmpty()
+                               ? QStringLiteral("Für dieses Logbuch kennt das Programm noch keine Wegseite.\r"
+                                                "Es merkt sich jede Wegseite, die „Daten Übernehmen“ oder „Alle Wege "
+                                                "dieser Seite“ einem Weg des Logbuchs zuordnet.")
+                               : QStringLiteral("Keine der bekannten Wegseiten dieses Logbuchs ist noch erreichbar."));
+        return;
+    }
+    if (ordered.size() > BatchTakeOver::MaximumWithoutAsking
+        && !MessageBoxes::ask(&m_window, Caption,
+                              QStringLiteral("%1 werden eine nach der anderen besucht, das dauert mindestens %2 "
+                                             "Minuten. „Abbrechen“ behält, was bis dahin besucht ist; der nächste "
+                                             "Lauf macht dort weiter.\rAlle besuchen?")
+                                  .arg(countText(ordered.size(), QStringLiteral("%n bekannte Wegseite"),
+                                                 QStringLiteral("%n bekannte Wegseiten")))
+                                  .arg((ordered.size() + 59) / 60))) {
+        return;
+    }
+    m_visiting.clear();
+    for (const SeenPage &page : ordered)
+        m_visiting.append(QUrl(page.address));
+    m_run = SeenPages::nextRun(remembered);
+    m_batch.visitPages(m_visiting, Caption);
+}
+
+void SeenRoutesRun::remember(const BatchPage &page)
+{
+    const std::optional<SeenPage> seen =
+        SeenPages::fromVisit(page, m_logbook.location(), QDateTime::currentDateTimeUtc(), m_run);
+    if (!seen || !m_history.isWritable())
+        return;
+    // Remembering is the program's own affair: a history that refuses never stops the visits.
+    try {
+        if (seen->state == SeenPage::State::Ok)
+            m_history.rememberPage(*seen);
+        else
+            m_history.markPage(*seen);
+    } catch (const Failure &failure) {
+        qCWarning(lcHistory) << "route page not remembered:" << seen->address << failure.message();
+    }
+}

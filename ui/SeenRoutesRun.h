@@ -1,0 +1,44 @@
+#pragma once
+
+#include "history/SeenPages.h"
+
+#include <QList>
+#include <QObject>
+#include <QUrl>
+
+class BatchTakeOver;
+class History;
+class Logbook;
+class QWidget;
+
+// "Neues auf meinen Wegen": visits every route page remembered for the logbook open now, with the
+// batch take-over (the same visits, reading, matching, review and saving), in the order of
+// SeenPages::visitingOrder. It also remembers what every visit of the batch takes in: a page
+// matched to a route key, a page gone. Nothing it remembers is written into the logbook.
+class SeenRoutesRun : public QObject
+{
+    Q_OBJECT
+
+public:
+    static const QString Caption;
+
+    SeenRoutesRun(History &history, Logbook &logbook, BatchTakeOver &batch, QWidget &window);
+
+    // The control's click. Failures (the history cannot be read) are thrown to the caller's
+    // failure wrapper.
+    void start();
+
+    // The pages of the last start, in visiting order (for tests).
+    const QList<QUrl> &visiting() const { return m_visiting; }
+
+private:
+    void remember(const BatchPage &page);
+
+    History &m_history;
+    Logbook &m_logbook;
+    BatchTakeOver &m_batch;
+    QWidget &m_window;
+    // The run going on, 0 while the batch visits the links of a page.
+    qint64 m_run = 0;
+    QList<QUrl> m_visiting;
+};
