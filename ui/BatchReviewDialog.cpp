@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -85,19 +86,28 @@ BatchReviewDialog::BatchReviewDialog(QList<BatchPage> pages, int linkCount, Logb
     auto *lower = new QWidget(splitter);
     auto *lowerLayout = new QVBoxLayout(lower);
     lowerLayout->setContentsMargins(0, 0, 0, 0);
-    m_detail = new QLabel(lower);
+    // A long outcome (a failure's reason and the logbook's own text) scrolls rather than being cut
+    // where the splitter leaves the lower part little room.
+    auto *detailArea = new QScrollArea(lower);
+    detailArea->setObjectName(QStringLiteral("BatchDetailArea"));
+    detailArea->setWidgetResizable(true);
+    detailArea->setFrameShape(QFrame::NoFrame);
+    detailArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_detail = new QLabel;
     m_detail->setObjectName(QStringLiteral("BatchDetail"));
     m_detail->setAccessibleName(QStringLiteral("Ergebnis der gewählten Zeile"));
     m_detail->setTextFormat(Qt::PlainText);
     m_detail->setWordWrap(true);
+    m_detail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_detail->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    lowerLayout->addWidget(m_detail);
+    detailArea->setWidget(m_detail);
+    lowerLayout->addWidget(detailArea, 1);
     m_newComments = new QPlainTextEdit(lower);
     m_newComments->setObjectName(QStringLiteral("BatchNewComments"));
     m_newComments->setAccessibleName(QStringLiteral("Neue Einträge der gewählten Zeile"));
     m_newComments->setReadOnly(true);
     m_newComments->setPlaceholderText(QStringLiteral("Neue Einträge des gewählten Weges"));
-    lowerLayout->addWidget(m_newComments, 1);
+    lowerLayout->addWidget(m_newComments, 2);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);

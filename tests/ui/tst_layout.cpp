@@ -1,12 +1,15 @@
 // Every window, dialog and box the program shows, in the states the tests can reach, at the default
 // font and at one and a half times its size (and, run again by CTest, at twice the pixel ratio):
 // no label or button text is cut, and every control has a name for screen readers.
+#include "DisplayDoubles.h"
 #include "LogbookFixture.h"
 #include "UiTestSupport.h"
 
 #include "app/FirstStartHint.h"
 #include "app/LogbookSetupFlow.h"
+#include "import/BatchPage.h"
 #include "logbook/LoginFailed.h"
+#include "ui/BatchReviewDialog.h"
 #include "ui/GradeDialog.h"
 #include "ui/LogbookSetupDialog.h"
 #include "ui/LogbookStatusLine.h"
@@ -20,11 +23,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -122,6 +127,40 @@ QStringList unnamedControls(QWidget &top)
     return unnamed;
 }
 
+// Cells of `table` whose text the column cuts without the whole text on hover, and cell widgets
+// (a row's candidate list) without a name or without the row's whole outcome on hover.
+QStringList cutCells(QTableWidget &table)
+{
+    QStringList cut;
+    const QFontMetrics metrics(table.font());
+    for (int column = 0; column < table.columnCount(); ++column) {
+        const int needed = table.horizontalHeader()->sectionSizeHint(column);
+        if (needed > table.columnWidth(column))
+            cut << QStringLiteral("header \"%1\": %2 px for %3").arg(table.horizontalHeaderItem(column)->text()).arg(table.columnWidth(column)).arg(needed);
+    }
+    for (int row = 0; row < table.rowCount(); ++row) {
+        for (int column = 0; column < table.columnCount(); ++column) {
+            const QTableWidgetItem *item = table.item(row, column);
+            if (QWidget *widget = table.cellWidget(row, column)) {
+                if (QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name).trimmed().isEmpty())
+                    cut << QStringLiteral("row %1: its list has no accessible name").arg(row);
+                if (item && !widget->toolTip().contains(item->text()))
+                    cut << QStringLiteral("row %1: its list hides \"%2\"").arg(row).arg(item->text());
+                continue;
+            }
+            if (!item || item->text().isEmpty())
+                continue;
+            // The text's room: the column less the cell's margins and, in the first column, the tick.
+            const QRect room = table.visualItemRect(item);
+            const int needed = metrics.horizontalAdvance(item->text()) + 8
+                + (item->flags() & Qt::ItemIsUserCheckable ? table.style()->pixelMetric(QStyle::PM_IndicatorWidth) + 8 : 0);
+            if (needed > room.width() && !item->toolTip().contains(item->text()))
+                cut << QStringLiteral("row %1 column %2: \"%3\" cut without its tooltip").arg(row).arg(column).arg(item->text());
+        }
+    }
+    return cut;
+}
+
 // A long server answer, as the set-up dialog shows it after a refused login.
 LoginFailed longLoginFailure()
 {
@@ -156,6 +195,8 @@ private slots:
     void gradeDialogFits();
     void boxesFit_data();
     void boxesFit();
+    void batchReviewFits_data();
+    void batchReviewFits();
 
 private:
     void checkShown(QWidget &top, const QString &picture);
@@ -406,6 +447,87 @@ void TestLayout::boxesFit()
     else
         MessageBoxes::show(nullptr, QStringLiteral("Fehler"), QMessageBox::Critical, text);
     QVERIFY(checked);
+}
+
+void TestLayout::batchReviewFits_data()
+{
+    QTest::addColumn<double>("fontScale");
+    QTest::addColumn<bool>("save");
+    for (const double scale : {1.0, 1.5}) {
+        QTest::newRow(qPrintable(QStringLiteral("review @%1").arg(scale))) << scale << false;
+        QTest::newRow(qPrintable(QStringLiteral("review after saving @%1").arg(scale))) << scale << true;
+    }
+}
+
+void TestLayout::batchReviewFits()
+{
+    QFETCH(bool, save);
+    LogbookFixture fixture;
+    const QString moench = QStringLiteral("SSRA001");
+    fixture.addSummit(QStringLiteral("Mönch"), moench, QStringLiteral("SSRA"));
+    fixture.addRoute(moench + QStringLiteral("001"), QStringLiteral("Talweg"), moench,
+                     QStringLiteral("01.05.2021 10:00 Anna\r\nalt\r\n"));
+    fixture.addRoute(moench + QStringLiteral("002"), QStringLiteral("Nordkante"), moench);
+    fixture.addSummit(QStringLiteral("Leerer Turm"), QStringLiteral("SSRA002"), QStringLiteral("SSRA"));
+    std::unique_ptr<Logbook> logbook = fixture.open();
+
+    // A route page's body text as the browser gives it.
+    const auto body = [](const QString &title, const QString &place) {
+        return QStringList{QStringList{title, QStringLiteral("Weg-Details"), place, QStringLiteral("Kommentare"),
+                                       QStringLiteral("01.05.2021 10:00 Anna"), QStringLiteral("alt"),
+                                       QStringLiteral("02.06.2022 09:05 Bert"), QStringLiteral("neu"),
+                                       QStringLiteral("Neuen Kommentar zu diesem Weg schreiben"), QStringLiteral("Impressum")}
+                               .join(u'\n')};
+    };
+    const auto url = [](const QString &path) { return QUrl(QStringLiteral("http://127.0.0.1/wege/weg/") + path); };
+    QList<BatchPage> pages;
+    pages << examinePage(*logbook, url(QStringLiteral("1")), body(QStringLiteral("Talweg [VIIb]"), QStringLiteral("Mönch, Rathener Gebiet")));
+    pages << examinePage(*logbook, url(QStringLiteral("2")),
+                         body(QStringLiteral("Südwestkante mit Einstieg von links [VIIa]"), QStringLiteral("Mönch, Rathener Gebiet")));
+    pages << examinePage(*logbook, url(QStringLiteral("3")),
+                         body(QStringLiteral("Alter Weg über den Nordwestkamin [II]"), QStringLiteral("Leerer Turm, Rathener Gebiet")));
+    pages << examinePage(*logbook,
+                         QUrl(QStringLiteral("http://127.0.0.1/gipfel/rathener-gebiet/moench/kommentare-und-fotos-aller-wege-seit-1998?seite=2")),
+                         {QStringLiteral("Gipfelbuch\nKommentare aller Wege\nImpressum")});
+    BatchPage failed;
+    failed.url = url(QStringLiteral("4"));
+    failed.outcome = BatchOutcome::Failed;
+    failed.summit = QStringLiteral("Mönch");
+    failed.route = QStringLiteral("Westweg");
+    failed.problem = QStringLiteral("Das Logbuch konnte die Einträge des Weges nicht lesen, weil die Verbindung zur Datenbank "
+                                    "während des Lesens abgebrochen ist");
+    failed.detail = QStringLiteral("server closed the connection unexpectedly: This probably means the server terminated "
+                                   "abnormally before or while processing the request.");
+    pages << failed;
+    const QList<BatchOutcome> expected{BatchOutcome::NewComments, BatchOutcome::Candidates, BatchOutcome::NewRoute,
+                                       BatchOutcome::NotARoutePage, BatchOutcome::Failed};
+    for (int row = 0; row < expected.size(); ++row)
+        QCOMPARE(int(pages.at(row).outcome), int(expected.at(row)));
+
+    DisplayDoubles reports;
+    BatchReviewDialog review(pages, 12, *logbook, reports);
+    review.show();
+    auto *table = findControl<QTableWidget>(review, "BatchRows");
+    QVERIFY(review.candidateList(1));
+    if (save) {
+        bool summaryChecked = false;
+        MessageBoxes::setTestHook([&](QMessageBox &box) {
+            box.show();
+            checkShown(box, QStringLiteral("batch summary ") + QString::fromLatin1(QTest::currentDataTag()));
+            summaryChecked = true;
+            box.close();
+        });
+        QVERIFY(review.isTicked(0));
+        review.saveTicked();
+        QVERIFY(summaryChecked);
+        QVERIFY(review.lastSave(0));
+    }
+    // The row with the long reason is selected: its whole outcome shows below the table.
+    table->selectRow(4);
+    QVERIFY(findControl<QLabel>(review, "BatchDetail")->text().contains(failed.detail));
+    checkShown(review, QStringLiteral("batch ") + QString::fromLatin1(QTest::currentDataTag()));
+    const QStringList cut = cutCells(*table);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
 }
 
 ZW_UI_TEST_MAIN(TestLayout)
