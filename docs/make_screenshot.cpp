@@ -8,6 +8,10 @@
 // With --setup-dialog it saves the set-up dialog instead, as the first start shows it, with an
 // existing logbook file chosen; nothing is checked or written.
 //   make_screenshot --setup-dialog LOGBOOK_FILE OUTPUT.png
+// With --file-dialog it saves the file dialog that the set-up's "Datei (SQLite) …" opens (Qt's
+// own, in German); with --batch-saved the review after "Ausgewählte speichern".
+//   make_screenshot --file-dialog OUTPUT.png
+//   make_screenshot --batch-saved OUTPUT.png
 
 #include "app/LogbookSetupFlow.h"
 #include "app/ProgramStart.h"
@@ -23,6 +27,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QEventLoop>
 #include <QTableWidget>
 #include <QTimer>
@@ -80,6 +85,26 @@ int setupDialogPicture(const QString &logbookFile, const QString &output)
     return saved ? 0 : fail("Bild nicht gespeichert");
 }
 
+// The file dialog "Datei (SQLite) …" opens, as the set-up shows it; it is closed unchosen.
+int fileDialogPicture(const QString &output)
+{
+    bool saved = false;
+    LogbookSetupDialog::setTestAnswer([&](LogbookSetupDialog &dialog) {
+        QTimer::singleShot(1500, [&] {
+            if (QWidget *fileDialog = QApplication::activeModalWidget(); fileDialog && fileDialog != &dialog) {
+                saved = fileDialog->grab().save(output);
+                if (auto *modal = qobject_cast<QDialog *>(fileDialog))
+                    modal->reject();
+            }
+        });
+        if (auto *chooseFile = dialog.findChild<QAbstractButton *>(QStringLiteral("ChooseFile")))
+            chooseFile->click();
+        dialog.reject();
+    });
+    setUpLogbook(QStringLiteral("HEFTBASIS"), nullptr);
+    return saved ? 0 : fail("Bild nicht gespeichert");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -94,6 +119,8 @@ int main(int argc, char *argv[])
     if (argc != 3)
         return fail("Aufruf: make_screenshot ROUTE_PAGE_URL OUTPUT.png");
     nameApplication();
+    if (QByteArray(argv[1]) == "--file-dialog")
+        return fileDialogPicture(QString::fromLocal8Bit(argv[2]));
     // The take-over reports its counts in a box; the picture shows the window behind it.
     MessageBoxes::setTestHook([](QMessageBox &box) { std::printf("Meldung: %s\n", qPrintable(box.text())); });
 
@@ -116,7 +143,8 @@ int main(int argc, char *argv[])
     if (!waitForLoad(*upper, [connectButton] { connectButton->click(); }))
         return fail("Startseite nicht geladen");
 
-    if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--batch")) {
+    const bool saving = QString::fromLocal8Bit(argv[1]) == QLatin1String("--batch-saved");
+    if (saving || QString::fromLocal8Bit(argv[1]) == QLatin1String("--batch")) {
         BatchTakeOver &batch = program->batchTakeOver();
         // The demo site is local: no pause between its pages.
         batch.visitor().setDelay(std::chrono::milliseconds(0));
@@ -139,7 +167,7 @@ int main(int argc, char *argv[])
                 break;
             }
         }
-        for (int row = 0; row < review->pages().size(); ++row) {
+        for (int row = 0; row < review->pages().size() && !saving; ++row) {
             if (review->pages().at(row).outcome == BatchOutcome::NewRoute) {
                 review->setTicked(row, true);
                 break;
@@ -151,6 +179,14 @@ int main(int argc, char *argv[])
                 review->findChild<QTableWidget *>(QStringLiteral("BatchRows"))->selectRow(row);
                 break;
             }
+        }
+        if (saving) {
+            // The ticked rows are saved (no new route: its grade dialog would wait for an answer);
+            // the summary box is printed, the picture shows the review after it.
+            auto *save = review->findChild<QAbstractButton *>(QStringLiteral("BatchSave"));
+            if (!save)
+                return fail("Übersicht ohne BatchSave");
+            save->click();
         }
         settle(500);
         if (!review->grab().save(QString::fromLocal8Bit(argv[2])))

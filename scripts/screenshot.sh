@@ -50,8 +50,14 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$build_dir/make_screenshot" "http://127.0.0.1:$port/wege/$page" docs/screenshot.png
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$build_dir/make_screenshot" --batch docs/batch-review.png
-echo "docs/screenshot.png and docs/batch-review.png written"
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$build_dir/make_screenshot" --batch-saved docs/batch-review-saved.png
+echo "docs/screenshot.png, docs/batch-review.png and docs/batch-review-saved.png written"
 # The dialog names where the demo logbook would go; the picture shows a user's home, not $work.
 XDG_DATA_HOME=/home/anna/.local/share xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$build_dir/make_screenshot" --setup-dialog /home/anna/Steigheft/logbuch.sqlite docs/setup-dialog.png
-echo "docs/setup-dialog.png written"
+# The file dialog opens in the home folder: one of the run's own, with a logbook in it.
+mkdir -p "$work/home/Steigheft" && cp "$work/demo-logbook.sqlite" "$work/home/Steigheft/logbuch.sqlite"
+HOME="$work/home" xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$build_dir/make_screenshot" --file-dialog docs/file-dialog.png
+echo "docs/setup-dialog.png and docs/file-dialog.png written"
