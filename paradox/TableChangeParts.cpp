@@ -141,4 +141,16 @@ void countInPlace(KeyedFile &file, const ParadoxTable::Descent &descent, int del
     file.index.write(TableHeader::IndexStamp, QByteArray(1, char(addStamp(u8(indexHeader.bytes, TableHeader::IndexStamp), 1))));
 }
 
+void checkSecondaryIndex(const ParadoxTable &table, const ParadoxTable &x, const QString &xPath, const QString &yPath)
+{
+    const TableHeader &xHeader = x.header();
+    if (x.indexPath().isEmpty() || x.indexHeader().fileType != (xHeader.fileType == 8 || xHeader.fileType == 6 ? 7 : 4))
+        refuse(table, QStringLiteral("zum Sekundärindex %1 gehört keine passende Datei %2").arg(xPath, yPath));
+    if (xHeader.recordCount != table.header().recordCount)
+        refuse(table, QStringLiteral("der Sekundärindex %1 nennt %2 Sätze, die Tabelle %3")
+                          .arg(xPath)
+                          .arg(xHeader.recordCount)
+                          .arg(table.header().recordCount));
+}
+
 } // namespace TableChange::Parts

@@ -17,6 +17,10 @@ namespace TableChange::Parts {
 // Throws EngineError: the table is not written, and why.
 [[noreturn]] void refuse(const ParadoxTable &table, const QString &why);
 
+// Refuses a secondary index (X file `xPath` read as `x`, its Y file `yPath`) that has no fitting
+// Y file or counts other records than the table.
+void checkSecondaryIndex(const ParadoxTable &table, const ParadoxTable &x, const QString &xPath, const QString &yPath);
+
 // The planned change of the table's .DB. A file that ends inside its last block gets that block
 // completed first (with zeros, as the bytes after a block's last record mean nothing).
 PatchedFile dataFile(const ParadoxTable &table);

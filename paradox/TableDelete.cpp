@@ -124,13 +124,7 @@ QList<PatchedFile> removeFromIndex(const ParadoxTable &table, const SecondaryInd
     const ParadoxTable x(files.x, files.y, QString());
     const TableHeader &xHeader = x.header();
     const SecondaryIndex::Layout layout = SecondaryIndex::layoutOf(table.header(), xHeader);
-    if (x.indexPath().isEmpty() || x.indexHeader().fileType != (xHeader.fileType == 8 || xHeader.fileType == 6 ? 7 : 4))
-        refuse(table, QStringLiteral("zum Sekundärindex %1 gehört keine passende Datei %2").arg(files.x, files.y));
-    if (xHeader.recordCount != table.header().recordCount)
-        refuse(table, QStringLiteral("der Sekundärindex %1 nennt %2 Sätze, die Tabelle %3")
-                          .arg(files.x)
-                          .arg(xHeader.recordCount)
-                          .arg(table.header().recordCount));
+    checkSecondaryIndex(table, x, files.x, files.y);
     KeyedFile file{x, PatchedFile(files.x), PatchedFile(files.y), xHeader.bytes, layout.order.isComplete(),
                    layout.order.driverName(),
                    [&](const QByteArray &left, const QByteArray &right) { return layout.compare(xHeader, left, right); },

@@ -204,6 +204,18 @@ auto PostgresLogbook::call(Operation operation) -> decltype(operation())
     return operation();
 }
 
+template <typename Work>
+auto PostgresLogbook::inTransaction(Work work) -> decltype(work())
+{
+    m_connection.begin();
+    try {
+        return work();
+    } catch (...) {
+        m_connection.rollback();
+        throw;
+    }
+}
+
 void PostgresLogbook::reconnect()
 {
     // The tables may have changed while the connection was gone.
@@ -279,8 +291,7 @@ bool PostgresLogbook::appendComments(const QString &reg, const std::function<QSt
     if (holdsNul(reg))
         return false;
     return call([&] {
-        m_connection.begin();
-        try {
+        return inTransaction([&] {
             QSqlQuery &locked = m_connection.run(statement(Statement::LockComments), {reg});
             if (!locked.next()) {
                 locked.finish();
@@ -295,10 +306,7 @@ bool PostgresLogbook::appendComments(const QString &reg, const std::function<QSt
                 m_connection.run(statement(Statement::AppendComments), {text, reg});
             m_connection.commit();
             return true;
-        } catch (...) {
-            m_connection.rollback();
-            throw;
-        }
+        });
     });
 }
 
@@ -361,8 +369,7 @@ ConditionalChange PostgresLogbook::replaceComments(const QString &reg,
     if (holdsNul(reg))
         return ConditionalChange::RouteGone;
     return call([&] {
-        m_connection.begin();
-        try {
+        return inTransaction([&] {
             QSqlQuery &locked = m_connection.run(statement(Statement::LockComments), {reg});
             if (!locked.next()) {
                 locked.finish();
@@ -381,10 +388,7 @@ ConditionalChange PostgresLogbook::replaceComments(const QString &reg,
             m_connection.run(statement(Statement::ReplaceComments), {text->isEmpty() ? QVariant() : QVariant(*text), reg});
             m_connection.commit();
             return ConditionalChange::Done;
-        } catch (...) {
-            m_connection.rollback();
-            throw;
-        }
+        });
     });
 }
 
@@ -393,8 +397,7 @@ ConditionalChange PostgresLogbook::deleteRoute(const QString &reg, const std::fu
     if (holdsNul(reg))
         return ConditionalChange::RouteGone;
     return call([&] {
-        m_connection.begin();
-        try {
+        return inTransaction([&] {
             QSqlQuery &locked = m_connection.run(statement(Statement::LockRoute), {reg});
             if (!locked.next()) {
                 locked.finish();
@@ -412,10 +415,7 @@ ConditionalChange PostgresLogbook::deleteRoute(const QString &reg, const std::fu
             m_connection.run(statement(Statement::DeleteRoute), {reg});
             m_connection.commit();
             return ConditionalChange::Done;
-        } catch (...) {
-            m_connection.rollback();
-            throw;
-        }
+        });
     });
 }
 

@@ -67,6 +67,9 @@ private:
     void reconnect();
     template <typename Operation>
     auto call(Operation operation) -> decltype(operation());
+    // Runs `work` in a transaction it begins; `work` commits or rolls back, what it throws rolls back.
+    template <typename Work>
+    auto inTransaction(Work work) -> decltype(work());
 
     PostgresConnection m_connection;
     std::unique_ptr<Schema> m_schema;
