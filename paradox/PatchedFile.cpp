@@ -5,7 +5,41 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+// A plan reads the same blocks and headers many times: the file stays open for the plan's life
+// (copies share it), and each read is one pread.
+struct PatchedFile::Source
+{
+    explicit Source(const QString &path)
+        : handle(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+        , error(handle < 0 ? errno : 0)
+    {
+    }
+    ~Source()
+    {
+        if (handle >= 0)
+            ::close(handle);
+    }
+    Source(const Source &) = delete;
+    Source &operator=(const Source &) = delete;
+
+    int handle;
+    int error;
+};
+
+namespace {
+
+[[noreturn]] void unreadable(const QString &path, int error)
+{
+    throw EngineError(QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+} // namespace
 
 PatchedFile::PatchedFile(QString path)
     : m_path(std::move(path))
@@ -22,11 +56,22 @@ QByteArray PatchedFile::read(qint64 offset, int length) const
         return m_writes.first().bytes.mid(offset, length).leftJustified(length, '\0');
     QByteArray bytes(length, '\0');
     if (offset < m_originalSize) {
-        QFile file(m_path);
-        if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
-            throw EngineError(QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(m_path, file.errorString()));
-        const QByteArray stored = file.read(qMin<qint64>(length, m_originalSize - offset));
-        bytes.replace(0, stored.size(), stored);
+        if (!m_source)
+            m_source = std::make_shared<Source>(m_path);
+        if (m_source->error)
+            unreadable(m_path, m_source->error);
+        const qint64 wanted = qMin<qint64>(length, m_originalSize - offset);
+        qint64 done = 0;
+        while (done < wanted) {
+            const ssize_t got = ::pread(m_source->handle, bytes.data() + done, size_t(wanted - done), off_t(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                unreadable(m_path, errno);
+            if (got == 0)
+                break; // shorter than measured: the rest reads as zeros
+            done += got;
+        }
     }
     char *target = bytes.data();
     for (const Write &write : m_writes) {

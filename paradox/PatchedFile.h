@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 // A planned change of one file: writes at offsets over the file as it is, and its new length.
 // Reads see the file as it will be after the change, so a change can be planned in steps. Nothing
 // touches the disk until SaveJournal applies the changes of all files together.
@@ -30,7 +32,10 @@ public:
     void resize(qint64 size) { m_size = size; }
 
 private:
+    struct Source; // the file as it is, opened for reading once
+
     QString m_path;
+    mutable std::shared_ptr<Source> m_source;
     qint64 m_originalSize = 0;
     qint64 m_size = 0;
     QList<Write> m_writes;

@@ -110,7 +110,8 @@ int sync(int handle)
 {
     if (const int fault = injected("sync", pathOf(handle)))
         return fault;
-    return ::fsync(handle) == 0 ? 0 : errno;
+    // The bytes and the length reach the disk; the file's times may follow later.
+    return ::fdatasync(handle) == 0 ? 0 : errno;
 }
 
 int close(int handle)

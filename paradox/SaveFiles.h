@@ -19,6 +19,7 @@ int writeAt(int handle, qint64 offset, const QByteArray &bytes);
 int readAt(int handle, qint64 offset, qint64 length, QByteArray &bytes);
 int sizeOf(int handle, qint64 &size);
 int resize(int handle, qint64 size);
+// The bytes written and the length reach the disk (fdatasync).
 int sync(int handle);
 // Closes the handle in every case; a failure is still reported.
 int close(int handle);
