@@ -114,6 +114,15 @@ int sync(int handle)
     return ::fdatasync(handle) == 0 ? 0 : errno;
 }
 
+void startWriting(int handle)
+{
+#ifdef SYNC_FILE_RANGE_WRITE
+    ::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)handle;
+#endif
+}
+
 int close(int handle)
 {
     const int fault = injected("close", pathOf(handle));

@@ -21,6 +21,9 @@ int sizeOf(int handle, qint64 &size);
 int resize(int handle, qint64 size);
 // The bytes written and the length reach the disk (fdatasync).
 int sync(int handle);
+// Lets the system begin writing the file's changed bytes to disk without waiting, so that the
+// syncs of several files overlap. Only a hint: a failure shows in the sync that follows.
+void startWriting(int handle);
 // Closes the handle in every case; a failure is still reported.
 int close(int handle);
 int remove(const QString &path);

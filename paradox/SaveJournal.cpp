@@ -10,7 +10,9 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -470,19 +472,28 @@ void apply(const QString &folder, const QList<PatchedFile> &changes, const Route
     }
     step("journal-synced");
     try {
+        // Every file is written and its writing to disk begun before the first sync waits, so
+        // the disk works on all of them at once; each one is still synced before the commit.
+        std::vector<std::unique_ptr<Handle>> files(size_t(changes.size()));
         for (qsizetype i = 0; i < changes.size(); ++i) {
             const PatchedFile &change = changes[i];
             if (!change.isChanged())
                 continue;
-            Handle file;
+            files[size_t(i)] = std::make_unique<Handle>();
+            Handle &file = *files[size_t(i)];
             check(SaveFiles::open(change.path(), O_RDWR | O_CREAT, file.get()), change.path());
             for (const PatchedFile::Write &write : writes[i])
                 check(SaveFiles::writeAt(file.get(), write.offset, write.bytes), change.path());
             if (change.size() != change.originalSize())
                 check(SaveFiles::resize(file.get(), change.size()), change.path());
-            check(SaveFiles::sync(file.get()), change.path(), DuringSync);
-            check(file.close(), change.path());
+            SaveFiles::startWriting(file.get());
             step("file-changed");
+        }
+        for (qsizetype i = 0; i < changes.size(); ++i) {
+            if (!files[size_t(i)])
+                continue;
+            check(SaveFiles::sync(files[size_t(i)]->get()), changes[i].path(), DuringSync);
+            check(files[size_t(i)]->close(), changes[i].path());
         }
     } catch (const EngineError &error) {
         undo(folder, path, entries, error.message());

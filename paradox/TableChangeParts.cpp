@@ -141,6 +141,40 @@ void countInPlace(KeyedFile &file, const ParadoxTable::Descent &descent, int del
     file.index.write(TableHeader::IndexStamp, QByteArray(1, char(addStamp(u8(indexHeader.bytes, TableHeader::IndexStamp), 1))));
 }
 
+bool addEntryInPlace(KeyedFile &file, const ParadoxTable::Descent &descent, int keptCount, const ParadoxTable::IndexEntry &added)
+{
+    if (descent.path.isEmpty())
+        return false;
+    const TableHeader &indexHeader = file.table.indexHeader();
+    const int recordSize = indexHeader.recordSize;
+    const int keyLength = recordSize - 6;
+    const auto [leaf, at] = descent.path.last();
+    const qint64 offset = indexHeader.blockOffset(leaf);
+    QByteArray block = file.index.read(offset, indexHeader.blockSize);
+    const int lastOffset = i16(block, 4);
+    if (lastOffset < 0 || lastOffset % recordSize != 0)
+        return false;
+    const int count = lastOffset / recordSize + 1;
+    if (at < 1 || at >= count || count >= (indexHeader.blockSize - 6) / recordSize)
+        return false;
+    const int entryAt = 6 + at * recordSize;
+    block.replace(entryAt + keyLength + 2, 2, FieldCodec::encodeInteger(keptCount, 2));
+    block.insert(entryAt + recordSize, IndexBuilder::entryBytes(added));
+    put16(block, 4, quint16(qint16(count * recordSize)));
+    file.index.write(offset + 4, block.mid(4, 2));
+    file.index.write(offset + entryAt, block.mid(entryAt, (count - at + 1) * recordSize));
+    for (qsizetype level = 0; level + 1 < descent.path.size(); ++level) {
+        const auto [number, entry] = descent.path[level];
+        const qint64 countAt = indexHeader.blockOffset(number) + 6 + qint64(entry) * recordSize + keyLength + 2;
+        const qint64 below = FieldCodec::decodeInteger(file.index.read(countAt, 2).constData(), 2);
+        file.index.write(countAt, FieldCodec::encodeInteger(below + 1, 2));
+    }
+    const QByteArray header = file.index.read(0, TableHeader::RecordCount + 4);
+    file.index.write(TableHeader::RecordCount, le32(u32(header, TableHeader::RecordCount) + 1));
+    file.index.write(TableHeader::IndexStamp, QByteArray(1, char(addStamp(u8(indexHeader.bytes, TableHeader::IndexStamp), 1))));
+    return true;
+}
+
 void checkSecondaryIndex(const ParadoxTable &table, const ParadoxTable &x, const QString &xPath, const QString &yPath)
 {
     const TableHeader &xHeader = x.header();

@@ -60,7 +60,8 @@ Placed insertIntoEmpty(KeyedFile &file, const QByteArray &record)
     return {number, {}, 0};
 }
 
-Placed split(KeyedFile &file, const ParadoxTable::Block &block, QList<QByteArray> records, int position, const QByteArray &record)
+Placed split(KeyedFile &file, const ParadoxTable::Descent &descent, const ParadoxTable::Block &block, QList<QByteArray> records,
+             int position, const QByteArray &record)
 {
     const TableHeader &header = file.found();
     const int number = takeBlock(file);
@@ -83,6 +84,9 @@ Placed split(KeyedFile &file, const ParadoxTable::Block &block, QList<QByteArray
         file.data.write(header.blockOffset(block.next) + 2, le16(quint16(number)));
     else
         put16(file.header, TableHeader::LastBlock, quint16(number));
+    // The split block keeps its first key unless the new record went first.
+    if (position > 0 && addEntryInPlace(file, descent, int(left.size()), {file.keyOf(right.first()), number, int(right.size())}))
+        return placed;
     QList<ParadoxTable::IndexEntry> leaves = file.table.leafEntries();
     for (int i = 0; i < leaves.size(); ++i) {
         if (leaves[i].block != block.number)
@@ -154,7 +158,7 @@ Placed insertIntoBlock(KeyedFile &file, const ParadoxTable::Descent &descent, co
     if (position < 0)
         refusePlace(file, key);
     if (block.count >= header.capacity())
-        return split(file, block, records, position, record);
+        return split(file, descent, block, records, position, record);
     records.insert(position, record);
     const qint64 at = header.blockOffset(block.number);
     file.data.write(at + 4, le16(quint16(qint16((records.size() - 1) * header.recordSize))));

@@ -14,9 +14,67 @@
 #include <QtTest>
 
 // Structural checks of a keyed table after a write, independent of the way the write was made:
-// the chain is in key order, the header counts match it, and the primary index is exactly the
-// index that the data blocks call for.
+// the chain is in key order, the header counts match it, and the primary index says what the
+// data blocks say.
 namespace ParadoxChecks {
+
+// The primary index of `table` (its .PX, or the Y file of an X file) against the level-1 entries
+// its data chain calls for (`leaves`): walked from the root, every level-1 entry names its
+// block's first key and record count in chain order, every higher entry the first key and the
+// record sum of the block below it; each index block is used once and holds at most as many
+// entries as fit; one chain links exactly the blocks in use; the header counts fit. An index
+// rebuilt whole and one changed in place both pass.
+inline void verifyIndex(const ParadoxTable &table, const QList<ParadoxTable::IndexEntry> &leaves)
+{
+    const TableHeader &header = table.indexHeader();
+    if (leaves.isEmpty()) {
+        QCOMPARE(int(header.indexLevels), 0);
+        return;
+    }
+    QVERIFY(header.indexLevels >= 1);
+    const int capacity = (header.blockSize - 6) / header.recordSize;
+    QList<ParadoxTable::IndexEntry> level{{QByteArray(), header.indexRoot, 0}};
+    QSet<int> used;
+    quint32 entries = 0;
+    for (int depth = header.indexLevels; depth >= 1; --depth) {
+        QList<ParadoxTable::IndexEntry> below;
+        for (const ParadoxTable::IndexEntry &parent : std::as_const(level)) {
+            QVERIFY2(!used.contains(parent.block), qPrintable(QStringLiteral("index block %1 is used twice").arg(parent.block)));
+            used.insert(parent.block);
+            const QList<ParadoxTable::IndexEntry> children = table.indexEntries(parent.block);
+            QVERIFY2(!children.isEmpty() && children.size() <= capacity,
+                     qPrintable(QStringLiteral("index block %1 holds %2 entries").arg(parent.block).arg(children.size())));
+            if (depth < header.indexLevels) {
+                QVERIFY2(parent.key == children.first().key, qPrintable(QStringLiteral("the key of index block %1 above it").arg(parent.block)));
+                int sum = 0;
+                for (const ParadoxTable::IndexEntry &child : children)
+                    sum += child.count;
+                QCOMPARE(parent.count, sum);
+            }
+            entries += quint32(children.size());
+            below += children;
+        }
+        level = below;
+    }
+    QCOMPARE(level.size(), leaves.size());
+    for (qsizetype i = 0; i < leaves.size(); ++i) {
+        QVERIFY2(level[i].key == leaves[i].key && level[i].block == leaves[i].block && level[i].count == leaves[i].count,
+                 qPrintable(QStringLiteral("level-1 entry %1: block %2 with %3 records, the chain has block %4 with %5")
+                                .arg(i).arg(level[i].block).arg(level[i].count).arg(leaves[i].block).arg(leaves[i].count)));
+    }
+    QCOMPARE(header.recordCount, entries);
+    QCOMPARE(int(header.usedBlocks), int(used.size()));
+    QSet<int> chained;
+    int last = 0;
+    for (int number = header.firstBlock; number != 0; number = table.readIndexBlock(number).next) {
+        QVERIFY2(used.contains(number) && !chained.contains(number), qPrintable(QStringLiteral("index chain at block %1").arg(number)));
+        chained.insert(number);
+        last = number;
+    }
+    QCOMPARE(chained, used);
+    QCOMPARE(last, int(header.lastBlock));
+    QCOMPARE(QFileInfo(table.indexPath()).size(), header.blockOffset(header.fileBlocks + 1));
+}
 
 inline void verifyKeyedTable(const QString &dbPath)
 {
@@ -43,12 +101,9 @@ inline void verifyKeyedTable(const QString &dbPath)
     QCOMPARE(quint32(records), header.recordCount);
     QCOMPARE(blocks, header.usedBlocks);
     QCOMPARE(ParadoxBytes::u16(header.bytes, TableHeader::MaxBlocks), quint16(header.fileBlocks));
-    QFile index(table.indexPath());
-    QVERIFY(index.open(QIODevice::ReadOnly));
-    const QByteArray stored = index.readAll();
-    const QByteArray expected = IndexBuilder::build(table.indexHeader().bytes, table.indexHeader().blockSize, leaves);
-    QCOMPARE(stored.size(), expected.size());
-    QVERIFY2(stored == expected, "the primary index does not match the data blocks");
+    verifyIndex(table, leaves);
+    if (QTest::currentTestFailed())
+        return;
     const quint8 offset = header.sortCode == 0 ? 0 : quint8(header.sortCode + 2);
     QCOMPARE(ParadoxBytes::u8(table.indexHeader().bytes, TableHeader::IndexStamp),
              ParadoxBytes::addStamp(ParadoxBytes::u8(header.bytes, TableHeader::TableStamp), offset));
@@ -99,10 +154,9 @@ inline void verifySecondaryIndex(const QString &dbPath, const QString &xPath, co
     QCOMPARE(xHeader.recordCount, header.recordCount);
     QCOMPARE(blocks, xHeader.usedBlocks);
     QCOMPARE(ParadoxBytes::u16(xHeader.bytes, TableHeader::MaxBlocks), quint16(xHeader.fileBlocks));
-    QFile y(yPath);
-    QVERIFY(y.open(QIODevice::ReadOnly));
-    QVERIFY2(y.readAll() == IndexBuilder::build(x.indexHeader().bytes, x.indexHeader().blockSize, leaves),
-             "the Y file does not match the X blocks");
+    verifyIndex(x, leaves);
+    if (QTest::currentTestFailed())
+        return;
     const quint8 offset = header.sortCode == 0 ? 0 : quint8(header.sortCode + 2);
     using ParadoxBytes::u8;
     QCOMPARE(u8(xHeader.bytes, TableHeader::PrimaryStampCopy), u8(table.indexHeader().bytes, TableHeader::IndexStamp));

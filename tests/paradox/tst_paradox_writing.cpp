@@ -261,22 +261,38 @@ private slots:
         QCOMPARE(QFileInfo(path(Wege)).size(), size);
     }
 
+    // Splits add their index entry in place while a leaf index block has a free slot, and the
+    // index is built anew when it has none: after every insert the index says what the blocks say.
+    void manyInsertsGrowTheIndexByLevels_data()
+    {
+        QTest::addColumn<bool>("scattered");
+        QTest::newRow("keys in a scattered order") << true;
+        QTest::newRow("one summit's next keys, in the middle of the table") << false;
+    }
+
     void manyInsertsGrowTheIndexByLevels()
     {
+        QFETCH(bool, scattered);
         TableWriter::Options options;
         options.blockKilobytes = 1;
         options.indexBlockKilobytes = 1;
-        ParadoxContents::write(folder(), ParadoxFixture::logbook(2, 2), options);
+        ParadoxContents::write(folder(), ParadoxFixture::logbook(scattered ? 2 : 97, 2), options);
         const std::unique_ptr<Logbook> logbook = openParadoxLogbook(folder());
         TableWriter::SecondaryOptions single;
         single.fields = QStringList{QStringLiteral("REG_RGGNr")};
         const auto [x, y] = TableWriter::writeSecondaryIndex(folder(), QStringLiteral("wege"), single);
-        for (int i = 0; i < 400; ++i) // keys in a scattered order
-            logbook->storeNewRoute(newRoute(routeKey(1 + (i * 37) % 97, 10 + i / 97)));
-        ParadoxChecks::verifyKeyedTable(path(Wege));
-        ParadoxChecks::verifySecondaryIndex(path(Wege), x, y);
+        for (int i = 0; i < 400; ++i) {
+            const QString reg = scattered ? routeKey(1 + (i * 37) % 97, 10 + i / 97) : routeKey(48, 10 + i);
+            logbook->storeNewRoute(newRoute(reg));
+            ParadoxChecks::verifyKeyedTable(path(Wege));
+            ParadoxChecks::verifySecondaryIndex(path(Wege), x, y);
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(QStringLiteral("after storing %1").arg(reg)));
+        }
         QVERIFY(ParadoxTable(path(Wege)).indexHeader().indexLevels >= 2);
-        QCOMPARE(logbook->routesOfSummit(QStringLiteral("SS00038")).size(), 5);
+        QCOMPARE(logbook->routesOfSummit(QStringLiteral("SS00038")).size(), scattered ? 5 : 2);
+        if (!scattered)
+            QCOMPARE(logbook->routesOfSummit(QStringLiteral("SS00048")).size(), 402);
     }
 
     void keyOrderOfTheDrivers_data()
