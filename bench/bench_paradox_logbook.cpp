@@ -1,9 +1,11 @@
-// The logbook operations of a take-over, of the two saves and of their undo on the same synthetic logbook of
-// 25,000 routes, once in SQLite and as Paradox tables (converted from the SQLite file), without
-// and with a secondary index on REG_RGGNr, so that the stores are compared in one run. Prints
-// Google Benchmark's table.
+// The logbook operations of a take-over, of the two saves and of their undo on the same synthetic
+// logbook of 25,000 routes (`--routes=N` for another size), once in SQLite and as Paradox tables
+// (converted from the SQLite file), without and with a secondary index on REG_RGGNr, so that the
+// stores are compared in one run. Prints Google Benchmark's table, then the targets: Paradox at
+// most twice SQLite, and on every store an undo no dearer than the save it takes back.
 
 #include "CollectingReporter.h"
+#include "SaveOperations.h"
 #include "SyntheticLogbook.h"
 
 #include "sqlite/SqliteLogbook.h"
@@ -26,7 +28,7 @@
 
 namespace {
 
-constexpr int Routes = 25000;
+int routes = 25000; // --routes=N
 
 struct Stores
 {
@@ -38,7 +40,7 @@ struct Stores
     Stores()
     {
         const QString file = dir.filePath(QStringLiteral("logbuch.sqlite"));
-        SyntheticLogbook::write(file, Routes);
+        SyntheticLogbook::write(file, routes);
         const LogbookContents contents = SqliteTables::read(file);
         const QString folder = dir.filePath(QStringLiteral("heft"));
         const QString indexedFolder = dir.filePath(QStringLiteral("heft-mit-index"));
@@ -83,100 +85,28 @@ void BM_TakeOver(benchmark::State &state)
     storeLabel(state);
 }
 
-// The known-route save: ten new comments appended to one of the save routes, in turn.
 void BM_KnownRouteSave(benchmark::State &state)
 {
-    Logbook &logbook = stores().store(int(state.range(0)));
-    const QStringList &keys = SyntheticLogbook::cases().saveRouteKeys;
-    const QString appended = QStringLiteral("17.12.2026 10:00 Neuer Kommentar über den Weg, etwa achtzig Zeichen lang.\r\n").repeated(10);
-    int next = 0;
-    for (auto _ : state)
-        logbook.appendComments(keys[next++ % keys.size()], [&appended](const QString &) { return appended; });
+    SaveOperations::knownRouteSaves(state, stores().store(int(state.range(0))));
     storeLabel(state);
 }
 
-// The new-route save: the next key of a summit with many routes, and the insert. A summit whose
-// keys run out (999 routes) hands over to a summit of its own for the benchmark, so any number of
-// iterations and repetitions stores new keys only.
 void BM_NewRouteSave(benchmark::State &state)
 {
-    Logbook &logbook = stores().store(int(state.range(0)));
     static QMap<int, int> spareSummits; // per store: summits handed over to so far
-    int &spare = spareSummits[int(state.range(0))];
-    const auto summitKey = [&spare] {
-        return spare == 0 ? SyntheticLogbook::cases().allocationSummitKey : QStringLiteral("SSZX%1").arg(spare, 3, 10, QLatin1Char('0'));
-    };
-    for (auto _ : state) {
-        QString summit = summitKey();
-        std::optional<QString> greatest = logbook.greatestRouteKey(summit);
-        int number = greatest ? greatest->right(3).toInt() + 1 : 1;
-        if (number > 999) {
-            ++spare;
-            summit = summitKey();
-            greatest = logbook.greatestRouteKey(summit);
-            number = greatest ? greatest->right(3).toInt() + 1 : 1;
-        }
-        NewRouteRecord route;
-        route.reg = summit + QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0'));
-        route.name = QStringLiteral("Neuer Weg %1").arg(number);
-        route.summitKey = summit;
-        route.grade = QStringLiteral("VIIa");
-        route.comments = QStringLiteral("17.12.2026 10:00 Erster Kommentar\r\n");
-        logbook.storeNewRoute(route);
-    }
+    SaveOperations::newRouteSaves(state, stores().store(int(state.range(0))), spareSummits[int(state.range(0))]);
     storeLabel(state);
 }
 
-// The undo of an append: one of the save routes' comments put back to what they were before ten
-// comments were appended, and the next round appends them again (not timed).
 void BM_PutBackComments(benchmark::State &state)
 {
-    Logbook &logbook = stores().store(int(state.range(0)));
-    const QStringList &keys = SyntheticLogbook::cases().saveRouteKeys;
-    const QString appended = QStringLiteral("17.12.2026 10:00 Neuer Kommentar über den Weg, etwa achtzig Zeichen lang.\r\n").repeated(10);
-    int next = 0;
-    try {
-        for (auto _ : state) {
-            const QString &reg = keys[next++ % keys.size()];
-            state.PauseTiming();
-            const QString before = logbook.storedComments(reg).value_or(QString());
-            logbook.appendComments(reg, [&appended](const QString &) { return appended; });
-            state.ResumeTiming();
-            logbook.replaceComments(reg, [&](const QString &stored) {
-                return stored == before + appended ? std::optional<QString>(before) : std::nullopt;
-            });
-        }
-    } catch (const EngineError &error) {
-        state.SkipWithError(error.message().toUtf8().constData());
-    }
+    SaveOperations::commentsPutBack(state, stores().store(int(state.range(0))));
     storeLabel(state);
 }
 
-// The undo of a new-route save: the route stored (not timed) at the next key of a summit with
-// many routes, then deleted if it is still as stored.
 void BM_DeleteRoute(benchmark::State &state)
 {
-    Logbook &logbook = stores().store(int(state.range(0)));
-    const QString summit = SyntheticLogbook::cases().allocationSummitKey;
-    try {
-        for (auto _ : state) {
-            state.PauseTiming();
-            const std::optional<QString> greatest = logbook.greatestRouteKey(summit);
-            NewRouteRecord route;
-            route.reg = summit + QStringLiteral("%1").arg(greatest ? greatest->right(3).toInt() + 1 : 1, 3, 10, QLatin1Char('0'));
-            route.name = QStringLiteral("Neuer Weg");
-            route.summitKey = summit;
-            route.grade = QStringLiteral("VIIa");
-            route.comments = QStringLiteral("17.12.2026 10:00 Erster Kommentar\r\n");
-            logbook.storeNewRoute(route);
-            state.ResumeTiming();
-            logbook.deleteRoute(route.reg, [&route](const NewRouteRecord &stored) {
-                return stored.name == route.name && stored.comments == route.comments;
-            });
-        }
-    } catch (const EngineError &error) {
-        state.SkipWithError(error.message().toUtf8().constData());
-    }
+    SaveOperations::newRoutesDeleted(state, stores().store(int(state.range(0))));
     storeLabel(state);
 }
 
@@ -211,19 +141,29 @@ int printTargets(const CollectingReporter &reporter)
         const auto found = reporter.nanoseconds.find(benchmark + "/" + std::to_string(store) + "/real_time");
         return found == reporter.nanoseconds.end() ? std::nullopt : std::optional<double>(found->second);
     };
-    std::printf("\nTargets\n");
+    std::printf("\nTargets (%d routes)\n", routes);
     bool allMet = true;
     int printed = 0;
-    for (const Ratio &ratio : ratios) {
-        const std::optional<double> paradox = at(ratio.benchmark, ratio.store);
-        const std::optional<double> sqlite = at(ratio.benchmark, 0);
-        if (!paradox || !sqlite)
-            continue;
-        const double value = *paradox / *sqlite;
-        const bool met = value <= Limit;
+    const auto verdict = [&](const char *what, std::optional<double> value, std::optional<double> base, double limit) {
+        if (!value || !base)
+            return;
+        const double ratio = *value / *base;
+        const bool met = ratio <= limit;
         allMet = allMet && met;
         ++printed;
-        std::printf("  %-55s %6.2f  (at most %.2f)  %s\n", ratio.what, value, Limit, met ? "met" : "MISSED");
+        std::printf("  %-62s %6.2f  (at most %.2f)  %s\n", what, ratio, limit, met ? "met" : "MISSED");
+    };
+    for (const Ratio &ratio : ratios)
+        verdict(ratio.what, at(ratio.benchmark, ratio.store), at(ratio.benchmark, 0), Limit);
+    // An undo costs no more than the save it takes back, on the same store. Both wait for the
+    // same syncs; a tenth is left for the run's noise.
+    constexpr double UndoLimit = 1.1;
+    const char *storeNames[] = {"SQLite", "Paradox", "Paradox with an index"};
+    for (int store = 0; store < 3; ++store) {
+        const std::string putBack = std::string("comments put back / known-route save, ") + storeNames[store];
+        const std::string deleted = std::string("new route deleted / new-route save, ") + storeNames[store];
+        verdict(putBack.c_str(), at("BM_PutBackComments", store), at("BM_KnownRouteSave", store), UndoLimit);
+        verdict(deleted.c_str(), at("BM_DeleteRoute", store), at("BM_NewRouteSave", store), UndoLimit);
     }
     for (const std::string &error : reporter.errors) {
         std::printf("  error: %s\n", error.c_str());
@@ -239,6 +179,22 @@ int printTargets(const CollectingReporter &reporter)
 
 int main(int argc, char **argv)
 {
+    // Our own flag, taken out before Google Benchmark sees the arguments.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument.startsWith("--routes=")) {
+            bool ok = false;
+            routes = argument.mid(9).toInt(&ok);
+            if (!ok || routes < 2000) {
+                std::fprintf(stderr, "--routes wants a number of at least 2000\n");
+                return 2;
+            }
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -1,12 +1,14 @@
 // Speed of the take-over on a logbook on a PostgreSQL server: the synthetic logbook of 25,000
 // routes copied into a fresh database, route pages of 10, 100 and 1,000 comments, against the
 // floor of the bare statements a take-over needs, sent through libpq to the same server in the
-// same run. Prints Google Benchmark's table, then the target.
+// same run; and the two saves against their undo on the same server. Prints Google Benchmark's
+// table, then the targets.
 //
 // The server comes from the environment as for the server tests (ZW_TEST_PG_HOST, _PORT, _USER,
 // _DBNAME, the password in PGPASSFILE); scripts/bench.sh starts a throwaway one.
 
 #include "CollectingReporter.h"
+#include "SaveOperations.h"
 #include "SyntheticLogbook.h"
 
 #include "DisplayDoubles.h"
@@ -30,6 +32,8 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -78,6 +82,32 @@ void TakeOverOnServer(benchmark::State &state)
     if (workflow.routeKey() != SyntheticLogbook::cases().benchRouteKey
         || displays.messageTexts().value(0).section(u'\r', 1) != QStringLiteral("%1 neue Eintragungen gefunden").arg(comments - comments / 2))
         state.SkipWithError(text(QStringLiteral("unexpected take-over: %1").arg(displays.messageTexts().join(u'|'))).c_str());
+}
+
+// The saves and their undo on the server, each through a logbook of its own as the window has.
+void KnownRouteSaveOnServer(benchmark::State &state)
+{
+    PostgresLogbook logbook(server);
+    SaveOperations::knownRouteSaves(state, logbook);
+}
+
+void NewRouteSaveOnServer(benchmark::State &state)
+{
+    static int spare = 0;
+    PostgresLogbook logbook(server);
+    SaveOperations::newRouteSaves(state, logbook, spare);
+}
+
+void PutBackOnServer(benchmark::State &state)
+{
+    PostgresLogbook logbook(server);
+    SaveOperations::commentsPutBack(state, logbook);
+}
+
+void DeleteRouteOnServer(benchmark::State &state)
+{
+    PostgresLogbook logbook(server);
+    SaveOperations::newRoutesDeleted(state, logbook);
 }
 
 // The floor: the bare prepared statements a take-over needs (summit by name, routes of the
@@ -170,6 +200,17 @@ int printTarget(const CollectingReporter &reporter)
         std::printf("  take-over on the server, %4s comments / floor %20.2f  %s\n", comments, ratio,
                     target ? (ratio <= 3.0 ? "(at most 3.00)  met" : "(at most 3.00)  MISSED") : "");
     }
+    // An undo costs no more than the save it takes back; a tenth is left for the run's noise.
+    for (const auto &[what, undo, save] : {std::tuple{"comments put back / known-route save", "PutBackOnServer", "KnownRouteSaveOnServer"},
+                                           std::tuple{"new route deleted / new-route save", "DeleteRouteOnServer", "NewRouteSaveOnServer"}}) {
+        const auto undone = reporter.nanoseconds.find(std::string(undo) + "/real_time");
+        const auto saved = reporter.nanoseconds.find(std::string(save) + "/real_time");
+        if (undone == reporter.nanoseconds.end() || saved == reporter.nanoseconds.end())
+            continue;
+        const double ratio = undone->second / saved->second;
+        met = met && ratio <= 1.1;
+        std::printf("  %-47s %6.2f  (at most 1.10)  %s\n", what, ratio, ratio <= 1.1 ? "met" : "MISSED");
+    }
     std::fflush(stdout);
     return met ? 0 : 1;
 }
@@ -222,6 +263,11 @@ int main(int argc, char *argv[])
         };
         withPageSizes(benchmark::RegisterBenchmark("TakeOverOnServer", TakeOverOnServer));
         withPageSizes(benchmark::RegisterBenchmark("FloorOfTakeOverOnServer", FloorOfTakeOverOnServer));
+        for (const auto &[name, function] : {std::pair{"KnownRouteSaveOnServer", &KnownRouteSaveOnServer},
+                                             std::pair{"NewRouteSaveOnServer", &NewRouteSaveOnServer},
+                                             std::pair{"PutBackOnServer", &PutBackOnServer},
+                                             std::pair{"DeleteRouteOnServer", &DeleteRouteOnServer}})
+            benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMicrosecond)->UseRealTime();
         CollectingReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();
