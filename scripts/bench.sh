@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks and prints their figures (see bench/README.md):
 #  1. the import at logbook scale (Google Benchmark, bench/bench_import.cpp) with its targets;
-#  2. the logbook operations of the import on SQLite against Paradox tables
-#     (bench/bench_paradox_logbook.cpp);
+#  2. the logbook operations of the import and of its undo on SQLite against Paradox tables, at
+#     25,000 and 50,000 routes (bench/bench_paradox_logbook.cpp);
 #  3. the take-over on a logbook on a PostgreSQL server (bench/bench_server.cpp), against a
 #     throwaway cluster (scripts/pg-cluster.sh);
 #  4. the program's start-up and peak memory against a bare window with two empty web views;
@@ -29,10 +29,12 @@ status=0
 "$build_dir/bench/bench_import" --benchmark_repetitions=5 --benchmark_min_time=0.2 \
   --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true "$@" || status=1
 
-# The same logbook as SQLite file and as Paradox tables (also with a secondary index), in one run;
-# it prints a verdict per Paradox / SQLite ratio.
-"$build_dir/bench/bench_paradox_logbook" --benchmark_repetitions=5 --benchmark_min_time=0.2 \
-  --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true "$@" || status=1
+# The same logbook as SQLite file and as Paradox tables (also with a secondary index), in one run,
+# at 25,000 and at 50,000 routes; it prints a verdict per Paradox / SQLite ratio and per undo / save.
+for routes in 25000 50000; do
+  "$build_dir/bench/bench_paradox_logbook" --routes="$routes" --benchmark_repetitions=5 --benchmark_min_time=0.2 \
+    --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true "$@" || status=1
+done
 
 # The take-over on a server logbook, against a throwaway PostgreSQL cluster.
 pg_dir="$(mktemp -u -d "${TMPDIR:-/tmp}/zw-bench-pg-XXXXXX")"
