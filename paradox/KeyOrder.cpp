@@ -230,6 +230,8 @@ std::optional<int> KeyOrder::compare(const QString &left, const QString &right) 
 
 bool KeyOrder::isPast(const QString &key, const QString &prefix) const
 {
+    if (key.startsWith(prefix))
+        return false; // the common case on a walk through a prefix's keys, decided without the order
     if (m_driver != Driver::AnsiIntl) {
         const std::optional<int> order = compare(key, prefix);
         return order && *order > 0 && !key.startsWith(prefix);
