@@ -232,10 +232,11 @@ QList<ParadoxTable::IndexEntry> ParadoxTable::indexEntries(int number) const
     const Block block = readIndexBlock(number);
     const int keyLength = m_indexHeader.recordSize - 6;
     QList<IndexEntry> entries;
+    entries.reserve(block.count);
     for (int i = 0; i < block.count; ++i) {
-        const QByteArray record = block.record(i, m_indexHeader.recordSize);
-        entries.append({record.left(keyLength), int(FieldCodec::decodeInteger(record.constData() + keyLength, 2)),
-                        int(FieldCodec::decodeInteger(record.constData() + keyLength + 2, 2))});
+        const char *record = block.bytes.constData() + 6 + qsizetype(i) * m_indexHeader.recordSize;
+        entries.append({QByteArray(record, keyLength), int(FieldCodec::decodeInteger(record + keyLength, 2)),
+                        int(FieldCodec::decodeInteger(record + keyLength + 2, 2))});
     }
     return entries;
 }
