@@ -557,15 +557,7 @@ void History::rememberPage(const SeenPage &page)
     if (m_version < 2)
         throw Failure(QStringLiteral("Der Verlauf %1 stammt von einer älteren Version des Programms").arg(m_file));
     // A single statement is its own transaction: the page is remembered whole or not at all.
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    if (!query.prepare(RememberStatement))
-        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, query.lastError().text()));
-    for (const QVariant &value : QVariantList{notNull(page.logbook), SeenPages::addressKey(page.address), notNull(page.reg),
-                                              page.visitedAt.toMSecsSinceEpoch(), notNull(page.newestStamp),
-                                              int(page.state), page.run})
-        query.addBindValue(value);
-    if (!query.exec())
-        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, query.lastError().text()));
+    writePage(page, RememberStatement);
 }
 
 void History::markPage(const SeenPage &page)
@@ -573,11 +565,43 @@ void History::markPage(const SeenPage &page)
     requireWritable();
     if (m_version < 2)
         throw Failure(QStringLiteral("Der Verlauf %1 stammt von einer älteren Version des Programms").arg(m_file));
+    writePage(page, MarkPageStatement);
+}
+
+void History::rememberVisit(const QList<SeenPage> &pages)
+{
+    requireWritable();
+    if (m_version < 2)
+        throw Failure(QStringLiteral("Der Verlauf %1 stammt von einer älteren Version des Programms").arg(m_file));
+    QSqlDatabase connection = QSqlDatabase::database(m_connection, false);
+    if (!connection.transaction())
+        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, connection.lastError().text()));
+    try {
+        for (const SeenPage &page : pages)
+            writePage(page, page.state == SeenPage::State::Ok ? RememberStatement : MarkPageStatement);
+    } catch (const Failure &) {
+        connection.rollback();
+        throw;
+    }
+    if (!connection.commit()) {
+        const QString message = connection.lastError().text();
+        connection.rollback();
+        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, message));
+    }
+}
+
+void History::writePage(const SeenPage &page, const QString &statement)
+{
+    const bool matched = statement == RememberStatement;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    if (!query.prepare(MarkPageStatement))
+    if (!query.prepare(statement))
         throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, query.lastError().text()));
-    for (const QVariant &value : QVariantList{int(page.state), page.visitedAt.toMSecsSinceEpoch(), page.run, page.run,
-                                              notNull(page.logbook), SeenPages::addressKey(page.address)})
+    const QVariantList values =
+        matched ? QVariantList{notNull(page.logbook), SeenPages::addressKey(page.address), notNull(page.reg),
+                               page.visitedAt.toMSecsSinceEpoch(), notNull(page.newestStamp), int(page.state), page.run}
+                : QVariantList{int(page.state), page.visitedAt.toMSecsSinceEpoch(), page.run, page.run,
+                               notNull(page.logbook), SeenPages::addressKey(page.address)};
+    for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec())
         throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, query.lastError().text()));

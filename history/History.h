@@ -65,6 +65,9 @@ public:
     // A remembered page answered as `page.state` says (gone, moved) when visited; a page not
     // remembered stays so.
     void markPage(const SeenPage &page);
+    // What one visit tells (SeenPages::fromVisit), all of it or nothing: a page in state ok is
+    // remembered, one gone or moved is marked.
+    void rememberVisit(const QList<SeenPage> &pages);
 
 private:
     enum class Check { Usable, Older, Empty, Damaged, Newer };
@@ -75,6 +78,7 @@ private:
     void createSchema(const QStringList &statements);
     void setAside(const QString &why, const QString &reason);
     void requireWritable() const;
+    void writePage(const SeenPage &page, const QString &statement);
 
     QString m_file;
     QString m_connection;

@@ -57,17 +57,13 @@ void SeenRoutesRun::start()
 
 void SeenRoutesRun::remember(const BatchPage &page)
 {
-    const std::optional<SeenPage> seen =
-        SeenPages::fromVisit(page, m_logbook.location(), QDateTime::currentDateTimeUtc(), m_run);
-    if (!seen || !m_history.isWritable())
+    const QList<SeenPage> told = SeenPages::fromVisit(page, m_logbook.location(), QDateTime::currentDateTimeUtc(), m_run);
+    if (told.isEmpty() || !m_history.isWritable())
         return;
     // Remembering is the program's own affair: a history that refuses never stops the visits.
     try {
-        if (seen->state == SeenPage::State::Ok)
-            m_history.rememberPage(*seen);
-        else
-            m_history.markPage(*seen);
+        m_history.rememberVisit(told);
     } catch (const Failure &failure) {
-        qCWarning(lcHistory) << "route page not remembered:" << seen->address << failure.message();
+        qCWarning(lcHistory) << "route page not remembered:" << page.url << failure.message();
     }
 }

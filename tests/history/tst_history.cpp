@@ -652,13 +652,61 @@ private slots:
         page.httpStatus = httpStatus;
         page.reg = reg;
         page.commentLines = QStringList{"03.07.2022 12:00 Carl", "neu", "02.06.2022 09:05 Bert", "alt"};
-        const std::optional<SeenPage> seenPage = SeenPages::fromVisit(page, QStringLiteral("Heft A"), Saved, 5);
+        const QList<SeenPage> told = SeenPages::fromVisit(page, QStringLiteral("Heft A"), Saved, 5);
+        QVERIFY(told.size() <= 1);
+        const std::optional<SeenPage> seenPage = told.isEmpty() ? std::nullopt : std::optional<SeenPage>(told.first());
         QCOMPARE(seenPage ? int(seenPage->state) : -1, state);
         if (!seenPage)
             return;
         QCOMPARE(seenPage->address, QString("https://zackenwelt.test/wege/S%C3%BCdwand"));
         QCOMPARE(seenPage->run, qint64(5));
         QCOMPARE(seenPage->newestStamp, QString(seenPage->state == SeenPage::State::Ok ? "03.07.2022 12:00" : ""));
+    }
+
+    // A page the site redirected is marked moved and not visited again; the page it led to within
+    // the site is remembered in its place when it matched a route, one redirected to another site
+    // is not.
+    void aRedirectMovesThePage_data()
+    {
+        QTest::addColumn<QString>("redirect"); // "site": within the site, "away": to another site
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("remembered"); // path:state of the pages afterwards
+        QTest::newRow("within the site, matched")
+            << "site" << int(BatchOutcome::NewComments) << "/wege/alt:moved /wege/neu:ok";
+        QTest::newRow("within the site, no route page") << "site" << int(BatchOutcome::NotARoutePage) << "/wege/alt:moved";
+        QTest::newRow("within the site, another summit") << "site" << int(BatchOutcome::SummitNotFound) << "/wege/alt:moved";
+        QTest::newRow("to another site") << "away" << int(BatchOutcome::NotLoaded) << "/wege/alt:moved";
+    }
+    void aRedirectMovesThePage()
+    {
+        QFETCH(QString, redirect);
+        QFETCH(int, outcome);
+        QFETCH(QString, remembered);
+        const QUrl old(QStringLiteral("https://zackenwelt.test/wege/alt"));
+        History history(m_file);
+        history.rememberPage(seen("Heft A", old.toString(), "SSBI001004", 1, "01.02.2022 10:00", 1));
+
+        BatchPage page;
+        page.outcome = BatchOutcome(outcome);
+        if (redirect == QLatin1String("site")) {
+            page.url = QUrl(QStringLiteral("https://zackenwelt.test/wege/neu"));
+            page.movedFrom = old;
+            page.reg = QStringLiteral("SSBI001004");
+            page.commentLines = QStringList{"03.07.2022 12:00 Carl", "neu"};
+        } else {
+            page = redirectedOffSite(old, QUrl(QStringLiteral("https://anderswo.test/wege/neu")));
+        }
+        history.rememberVisit(SeenPages::fromVisit(page, QStringLiteral("Heft A"), Saved, 2));
+
+        QStringList found;
+        for (const SeenPage &seenPage : history.seenPages(QStringLiteral("Heft A"))) {
+            const QString state = seenPage.state == SeenPage::State::Ok ? "ok" : seenPage.state == SeenPage::State::Moved ? "moved" : "gone";
+            found << QUrl(seenPage.address).path() + ":" + state;
+            QCOMPARE(seenPage.reg, QString("SSBI001004"));
+            QCOMPARE(seenPage.run, qint64(2));
+        }
+        QCOMPARE(found.join(u' '), remembered);
+        QVERIFY(SeenPages::visitingOrder(history.seenPages(QStringLiteral("Heft A"))).size() == found.size() - 1);
     }
 
 private:

@@ -72,6 +72,7 @@ private slots:
     void bringsTheSeenRoutesUpToDate();
     void aCancelledRunContinuesWhereItStopped();
     void stopsWhenTheSiteAsksForFewerRequests();
+    void followsARedirectOnlyWithinTheSite();
     void withoutRememberedPagesItSaysHowTheyComeAbout();
     void aTakeOverRemembersItsPage();
 
@@ -294,6 +295,60 @@ void TestSeenRoutes::stopsWhenTheSiteAsksForFewerRequests()
     QCOMPARE(second.size(), RouteCount);
     // The page that answered 429 was not visited: it comes with those the run did not reach.
     QCOMPARE(second.first(), firstOrder.at(visited.size() - 1).path());
+}
+
+// A page that moved within the site is read where it landed and remembered there, the old address
+// marked moved; a redirect to another site is not followed. Neither old address is asked for again.
+void TestSeenRoutes::followsARedirectOnlyWithinTheSite()
+{
+    TestHttpServer elsewhere;
+    QVERIFY(elsewhere.listen());
+    const QString landed = QStringLiteral("/wege/weg/neu/4");
+    m_site.addRoutePage(SitePage{landed, routeName(4), QStringLiteral("V"), QStringLiteral("Falkenstein, Schrammsteine"),
+                                 {OldComment, Bert}});
+    m_site.server().setRedirect(routePath(4), m_site.url(landed));
+    QUrl away = elsewhere.url(routePath(6));
+    away.setHost(QStringLiteral("localhost"));
+    elsewhere.setPage(routePath(6), m_site.server().url(routePath(6)).toEncoded());
+    m_site.server().setRedirect(routePath(6), away);
+    const QMap<QString, QString> before = storedComments();
+
+    runAndWait("BitBtnMeineWege");
+    m_site.server().setRedirect(routePath(4), QUrl());
+    m_site.server().setRedirect(routePath(6), QUrl());
+    QVERIFY2(m_messages->messages.isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
+    QCOMPARE(visitedPaths().size(), RouteCount);
+    QCOMPARE(outcomeOf(landed), QString("1 neuer Eintrag"));
+    QCOMPARE(outcomeOf(routePath(6)), QString("nicht geladen: weitergeleitet zu einer anderen Website (localhost), nicht besucht"));
+    QVERIFY(elsewhere.requestedPaths().isEmpty());
+    QCOMPARE(storedComments(), before);
+    QMap<QString, QString> remembered;
+    for (const SeenPage &page : m_program->history().seenPages(m_program->logbook().location())) {
+        const QString path = QUrl(page.address).path();
+        if (path == routePath(4) || path == routePath(6) || path == landed) {
+            remembered.insert(path, QStringLiteral("%1 %2").arg(page.reg).arg(int(page.state)));
+            QCOMPARE(page.run, qint64(1));
+        }
+    }
+    QCOMPARE(remembered, (QMap<QString, QString>{{routePath(4), routeKey(4) + " 2"},
+                                                 {routePath(6), routeKey(6) + " 2"},
+                                                 {landed, routeKey(4) + " 0"}}));
+
+    m_program->batchTakeOver().review()->saveTicked();
+    QMap<QString, QString> expected = before;
+    expected[routeKey(4)] = Old + BertStored;
+    QCOMPARE(storedComments(), expected);
+    m_program->batchTakeOver().review()->close();
+
+    // The next run goes to the new address only.
+    const int requestsBefore = int(m_site.server().requestedPaths().size());
+    runAndWait("BitBtnMeineWege");
+    const QStringList requested = m_site.server().requestedPaths().mid(requestsBefore);
+    QCOMPARE(requested.size(), RouteCount - 1);
+    QVERIFY(requested.contains(landed));
+    QVERIFY(!requested.contains(routePath(4)));
+    QVERIFY(!requested.contains(routePath(6)));
+    QCOMPARE(outcomeOf(landed), QString("bekannt, nichts Neues"));
 }
 
 void TestSeenRoutes::withoutRememberedPagesItSaysHowTheyComeAbout()
