@@ -69,6 +69,16 @@ public:
     // remembered, one gone or moved is marked.
     void rememberVisit(const QList<SeenPage> &pages);
 
+    // What the program tells a user once per logbook, never again once told.
+    enum class Note {
+        UnseenRoutes = 1, // routes whose page was never seen, which a run cannot visit
+    };
+    // Whether the note was told for the logbook at that location (false in a history of an
+    // earlier version that could not be brought up to date).
+    bool hasTold(const QString &logbook, Note note) const;
+    // Remembers that the note was told at `when`; told twice, the first time stays.
+    void markTold(const QString &logbook, Note note, const QDateTime &when);
+
 private:
     enum class Check { Usable, Older, Empty, Damaged, Newer };
     void openForReading();

@@ -415,6 +415,7 @@ private slots:
         QTest::newRow("a database of another kind") << "foreign" << "beschädigt";
         QTest::newRow("a column missing") << "column" << "beschädigt";
         QTest::newRow("the remembered pages' table missing") << "seen" << "beschädigt";
+        QTest::newRow("the table of notes told missing") << "told" << "beschädigt";
         QTest::newRow("newer version") << "newer" << "neuere-Version";
     }
     void unusableFileIsSetAside()
@@ -454,8 +455,10 @@ private slots:
             exec({"ALTER TABLE saves DROP COLUMN page"});
         } else if (damage == "seen") {
             exec({"DROP TABLE seen_pages"});
+        } else if (damage == "told") {
+            exec({"DROP TABLE told"});
         } else if (damage == "newer") {
-            exec({"PRAGMA user_version = 3"});
+            exec({"PRAGMA user_version = 4"});
         }
         const QByteArray damaged = contentsOf(m_file);
 
@@ -542,16 +545,20 @@ private slots:
         QVERIFY(history.seenPages(QStringLiteral("Heft C")).isEmpty());
     }
 
-    // A history of the first version keeps its saves and gains the remembered pages; read-only,
-    // it is read as it is and remembers nothing.
-    void aHistoryOfTheFirstVersionIsBroughtUpToDate_data()
+    // A history of an earlier version keeps its saves (and remembered pages) and gains what it
+    // lacks; read-only, it is read as it is and remembers nothing.
+    void aHistoryOfAnEarlierVersionIsBroughtUpToDate_data()
     {
+        QTest::addColumn<int>("version");
         QTest::addColumn<bool>("writable");
-        QTest::newRow("writable") << true;
-        QTest::newRow("read-only") << false;
+        QTest::newRow("first version") << 1 << true;
+        QTest::newRow("first version, read-only") << 1 << false;
+        QTest::newRow("second version") << 2 << true;
+        QTest::newRow("second version, read-only") << 2 << false;
     }
-    void aHistoryOfTheFirstVersionIsBroughtUpToDate()
+    void aHistoryOfAnEarlierVersionIsBroughtUpToDate()
     {
+        QFETCH(int, version);
         QFETCH(bool, writable);
         History(m_file).record(appendSave("SSBI001004"));
         {
@@ -559,8 +566,10 @@ private slots:
             db.setDatabaseName(m_file);
             QVERIFY(db.open());
             QSqlQuery query(db);
-            QVERIFY(query.exec("DROP TABLE seen_pages"));
-            QVERIFY(query.exec("PRAGMA user_version = 1"));
+            QVERIFY(query.exec("DROP TABLE told"));
+            if (version < 2)
+                QVERIFY(query.exec("DROP TABLE seen_pages"));
+            QVERIFY(query.exec(QStringLiteral("PRAGMA user_version = %1").arg(version)));
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("first"));
@@ -573,13 +582,18 @@ private slots:
         QCOMPARE(history.entries().size(), 1);
         QVERIFY(history.seenPages(QStringLiteral("Heft A")).isEmpty());
         const SeenPage page = seen("Heft A", "https://zackenwelt.test/wege/1", "SSBI001004", 1, "", 0);
+        QVERIFY(!history.hasTold(QStringLiteral("Heft A"), History::Note::UnseenRoutes));
         if (writable) {
             QVERIFY(history.notice().isEmpty());
             history.rememberPage(page);
+            history.markTold(QStringLiteral("Heft A"), History::Note::UnseenRoutes, Saved);
             QCOMPARE(History(m_file).seenPages(QStringLiteral("Heft A")).size(), 1);
             QCOMPARE(History(m_file).entries().size(), 1);
+            QVERIFY(History(m_file).hasTold(QStringLiteral("Heft A"), History::Note::UnseenRoutes));
+            QVERIFY(!History(m_file).hasTold(QStringLiteral("Heft B"), History::Note::UnseenRoutes));
         } else {
             QVERIFY(!engineErrorOrFailure([&] { history.rememberPage(page); }).isEmpty());
+            QVERIFY(!engineErrorOrFailure([&] { history.markTold(QStringLiteral("Heft A"), History::Note::UnseenRoutes, Saved); }).isEmpty());
         }
     }
 

@@ -73,6 +73,7 @@ private slots:
     void aCancelledRunContinuesWhereItStopped();
     void stopsWhenTheSiteAsksForFewerRequests();
     void followsARedirectOnlyWithinTheSite();
+    void tellsOnceOfRoutesWithoutAKnownPage();
     void withoutRememberedPagesItSaysHowTheyComeAbout();
     void aTakeOverRemembersItsPage();
 
@@ -349,6 +350,26 @@ void TestSeenRoutes::followsARedirectOnlyWithinTheSite()
     QVERIFY(!requested.contains(routePath(4)));
     QVERIFY(!requested.contains(routePath(6)));
     QCOMPARE(outcomeOf(landed), QString("bekannt, nichts Neues"));
+}
+
+// Routes no page was seen for are told of once per logbook, after a run, with how to find them.
+void TestSeenRoutes::tellsOnceOfRoutesWithoutAKnownPage()
+{
+    if (qEnvironmentVariable("ZW_TEST_LOGBOOK") == QLatin1String("paradox"))
+        QSKIP("The Paradox tables do not list their routes yet: the note is left out there");
+    for (int n = RouteCount + 1; n <= RouteCount + 5; ++n)
+        m_logbook->addRoute(routeKey(n), routeName(n), Falkenstein, Old);
+
+    runAndWait("BitBtnMeineWege");
+    QCOMPARE(m_messages->messages.size(), 1);
+    QCOMPARE(m_messages->messages.first().icon, QMessageBox::Information);
+    QVERIFY2(m_messages->texts().first().startsWith("Zu 5 Wegen dieses Logbuchs kennt das Programm noch keine Wegseite"),
+             qPrintable(m_messages->texts().first()));
+    QVERIFY(m_program->history().hasTold(m_program->logbook().location(), History::Note::UnseenRoutes));
+    m_program->batchTakeOver().review()->close();
+
+    runAndWait("BitBtnMeineWege");
+    QCOMPARE(m_messages->messages.size(), 1);
 }
 
 void TestSeenRoutes::withoutRememberedPagesItSaysHowTheyComeAbout()
