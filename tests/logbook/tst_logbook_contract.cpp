@@ -390,6 +390,21 @@ private slots:
         QVERIFY(m_logbook->routeKeysNamed("SSBI003", "Alter Weg").isEmpty());
     }
 
+    // Every route key in code point order, or, from a store that cannot list them, a refusal.
+    void everyRouteKeyInKeyOrder()
+    {
+        m_store->seed(contentsOf({}, {{"SSBI001003", "Alter Weg", "SSBI001"},
+                                      {"SSBI001010", "Kante", "SSBI001"},
+                                      {"SSBI001002", "alter weg", "SSBI001"},
+                                      {"ssbi002001", "Riss", "SSBI002"}}));
+        m_logbook = m_store->open();
+        if (m_store->kind() == StoreKind::Paradox) {
+            QVERIFY_THROWS_EXCEPTION(Failure, m_logbook->routeKeys());
+            return;
+        }
+        QCOMPARE(m_logbook->routeKeys(), (QStringList{"SSBI001002", "SSBI001003", "SSBI001010", "ssbi002001"}));
+    }
+
     void greatestRouteKeyIsAPrefixWithCaseWithoutWildcards_data()
     {
         QTest::addColumn<QString>("summitKey");
