@@ -9,10 +9,12 @@
 #include "ui/BatchReviewDialog.h"
 #include "ui/BatchTakeOver.h"
 #include "ui/MainWindow.h"
+#include "ui/MessageBoxes.h"
 #include "ui/SeenRoutesRun.h"
 
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -74,6 +76,7 @@ private slots:
     void stopsWhenTheSiteAsksForFewerRequests();
     void followsARedirectOnlyWithinTheSite();
     void tellsOnceOfRoutesWithoutAKnownPage();
+    void aLongRunIsCancelledAndContinued();
     void withoutRememberedPagesItSaysHowTheyComeAbout();
     void aTakeOverRemembersItsPage();
 
@@ -186,8 +189,8 @@ QMap<QString, QString> TestSeenRoutes::storedComments() const
 {
     QMap<QString, QString> comments;
     const std::unique_ptr<Logbook> reader = m_logbook->open();
-    for (int n = 1; n <= RouteCount; ++n)
-        comments.insert(routeKey(n), reader->storedComments(routeKey(n)).value_or(QStringLiteral("<kein Weg>")));
+    for (const QString &key : m_logbook->routeKeys())
+        comments.insert(key, reader->storedComments(key).value_or(QStringLiteral("<kein Weg>")));
     return comments;
 }
 
@@ -370,6 +373,95 @@ void TestSeenRoutes::tellsOnceOfRoutesWithoutAKnownPage()
 
     runAndWait("BitBtnMeineWege");
     QCOMPARE(m_messages->messages.size(), 1);
+}
+
+// 320 more routes whose pages earlier runs saw a week ago: the run asks first, shows the time left,
+// is cancelled and continued by the next run with the pages it did not reach; each page is asked
+// for once per run, nothing is stored before the save, and the save stores what both runs found.
+void TestSeenRoutes::aLongRunIsCancelledAndContinued()
+{
+    constexpr int More = 320;
+    constexpr int All = RouteCount + More;
+    constexpr int CancelAt = 150;
+    const int early = RouteCount + 10; // new comments, visited by both runs
+    const int late = RouteCount + 300;  // new comments, reached by the second run only
+    QVariantList values;
+    QStringList rows;
+    QList<SeenPage> earlier;
+    const QDateTime weekAgo = QDateTime::currentDateTimeUtc().addDays(-7);
+    for (int n = RouteCount + 1; n <= All; ++n) {
+        values << routeKey(n) << routeName(n) << Falkenstein << Old;
+        rows << QStringLiteral("(?, ?, ?, ?)");
+        setRoutePage(n, n == early ? QList<RouteComment>{OldComment, Bert}
+                        : n == late ? QList<RouteComment>{OldComment, Bert, Carl}
+                                    : QList<RouteComment>{OldComment});
+        earlier.append(SeenPage{m_program->logbook().location(), m_site.url(routePath(n)).toString(), routeKey(n),
+                                weekAgo.addSecs(n), QStringLiteral("01.05.2021 10:00"), SeenPage::State::Ok, 0});
+    }
+    m_logbook->exec(QStringLiteral("INSERT INTO wege (REG, Weg, REG_RGGNr, Tipp) VALUES ") + rows.join(QStringLiteral(", ")),
+                    values);
+    m_program->history().rememberVisit(earlier);
+    const QMap<QString, QString> before = storedComments();
+
+    QStringList questions;
+    MessageBoxes::setTestHook([&questions](QMessageBox &box) {
+        questions << box.text();
+        for (QAbstractButton *button : box.buttons()) {
+            if (button->text() == QLatin1String("Ja"))
+                button->click();
+        }
+    });
+    BatchTakeOver &batch = m_program->batchTakeOver();
+    QString progressAt100;
+    connect(&batch.visitor(), &BatchVisitor::pageStarted, this, [&](int number) {
+        if (number == 100)
+            progressAt100 = batch.progress()->labelText();
+        if (number == CancelAt) {
+            if (auto *cancel = batch.progress()->findChild<QPushButton *>())
+                cancel->click();
+        }
+    });
+    int requestsBefore = int(m_site.server().requestedPaths().size());
+    runAndWait("BitBtnMeineWege");
+    disconnect(&batch.visitor(), nullptr, this, nullptr);
+    QCOMPARE(questions.size(), 1);
+    QVERIFY2(questions.first().startsWith(QStringLiteral("%1 bekannte Wegseiten werden eine nach der anderen besucht").arg(All)),
+             qPrintable(questions.first()));
+    QVERIFY2(progressAt100.startsWith(QStringLiteral("100 von %1 Seiten, noch ").arg(All)), qPrintable(progressAt100));
+    const QList<QUrl> firstOrder = m_program->seenRoutes().visiting();
+    QCOMPARE(firstOrder.size(), All);
+    // The routes seen a week ago come before those the batch saw just now.
+    QCOMPARE(firstOrder.first().path(), routePath(RouteCount + 1));
+    const QStringList visited = visitedPaths();
+    QVERIFY2(visited.size() >= CancelAt && visited.size() < CancelAt + 3, qPrintable(QString::number(visited.size())));
+    QCOMPARE(m_site.server().requestedPaths().mid(requestsBefore), visited);
+    QCOMPARE(outcomeOf(routePath(early)), QString("1 neuer Eintrag"));
+    QCOMPARE(outcomeOf(routePath(late)), QString("<nicht besucht>"));
+    QCOMPARE(storedComments(), before);
+    batch.review()->close();
+
+    requestsBefore = int(m_site.server().requestedPaths().size());
+    runAndWait("BitBtnMeineWege");
+    QCOMPARE(questions.size(), 2);
+    const QStringList second = visitedPaths();
+    QCOMPARE(second.size(), All);
+    QStringList expectedFirst;
+    for (int i = int(visited.size()); i < All; ++i)
+        expectedFirst << firstOrder.at(i).path();
+    QCOMPARE(second.mid(0, All - visited.size()), expectedFirst);
+    const QStringList requested = m_site.server().requestedPaths().mid(requestsBefore);
+    QCOMPARE(requested, second);
+    QCOMPARE(QSet<QString>(requested.begin(), requested.end()).size(), All);
+    QCOMPARE(outcomeOf(routePath(early)), QString("1 neuer Eintrag"));
+    QCOMPARE(outcomeOf(routePath(late)), QString("2 neue Einträge"));
+    QCOMPARE(storedComments(), before);
+
+    batch.review()->saveTicked();
+    QMap<QString, QString> expected = before;
+    expected[routeKey(early)] = Old + BertStored;
+    expected[routeKey(late)] = Old + BertStored + CarlStored;
+    QCOMPARE(storedComments(), expected);
+    m_messages = std::make_unique<MessageRecorder>();
 }
 
 void TestSeenRoutes::withoutRememberedPagesItSaysHowTheyComeAbout()
