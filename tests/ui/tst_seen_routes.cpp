@@ -1,11 +1,13 @@
 // "Neues auf meinen Wegen" through the real window, the real browsers and a real logbook, against
-// a site served on 127.0.0.1 whose route pages an earlier "Alle Wege dieser Seite" has seen.
+// a site served on 127.0.0.1 whose route pages an earlier "Alle Wege dieser Seite" has seen. The
+// program opens the logbook by its alias, as a start does.
 
 #include "LogbookFixture.h"
 #include "TestSite.h"
 #include "UiTestSupport.h"
 
 #include "history/History.h"
+#include "stores/OpenLogbook.h"
 #include "ui/BatchReviewDialog.h"
 #include "ui/BatchTakeOver.h"
 #include "ui/MainWindow.h"
@@ -127,7 +129,7 @@ void TestSeenRoutes::init()
     const QString historyFile = m_dir.filePath(QStringLiteral("verlauf.sqlite"));
     QFile::remove(historyFile);
     m_messages = std::make_unique<MessageRecorder>();
-    m_program = std::make_unique<Program>(m_logbook->open(), historyFile);
+    m_program = std::make_unique<Program>(openLogbook(QStringLiteral("HEFTBASIS")), historyFile);
     m_window = &m_program->window();
     m_program->buildGradeDialog();
     m_window->show();
@@ -358,8 +360,6 @@ void TestSeenRoutes::followsARedirectOnlyWithinTheSite()
 // Routes no page was seen for are told of once per logbook, after a run, with how to find them.
 void TestSeenRoutes::tellsOnceOfRoutesWithoutAKnownPage()
 {
-    if (qEnvironmentVariable("ZW_TEST_LOGBOOK") == QLatin1String("paradox"))
-        QSKIP("The Paradox tables do not list their routes yet: the note is left out there");
     for (int n = RouteCount + 1; n <= RouteCount + 5; ++n)
         m_logbook->addRoute(routeKey(n), routeName(n), Falkenstein, Old);
 
@@ -471,7 +471,7 @@ void TestSeenRoutes::withoutRememberedPagesItSaysHowTheyComeAbout()
     m_logbook->addSummit(QStringLiteral("Falkenstein"), Falkenstein, QStringLiteral("SSSC"));
     m_messages = std::make_unique<MessageRecorder>();
     // The same history, another logbook: it knows none of the pages.
-    m_program = std::make_unique<Program>(m_logbook->open(), m_dir.filePath(QStringLiteral("verlauf.sqlite")));
+    m_program = std::make_unique<Program>(openLogbook(QStringLiteral("HEFTBASIS")), m_dir.filePath(QStringLiteral("verlauf.sqlite")));
     m_window = &m_program->window();
     QTest::mouseClick(control("BitBtnMeineWege"), Qt::LeftButton);
     QCOMPARE(m_messages->messages.size(), 1);
