@@ -723,6 +723,38 @@ private slots:
         QVERIFY(SeenPages::visitingOrder(history.seenPages(QStringLiteral("Heft A"))).size() == found.size() - 1);
     }
 
+    // A redirect's two changes (the old address moved, the new one remembered) are written together:
+    // when the second is refused, the first is not kept either.
+    void aVisitIsRememberedWholeOrNotAtAll()
+    {
+        const QUrl old(QStringLiteral("https://zackenwelt.test/wege/alt"));
+        History(m_file).rememberPage(seen("Heft A", old.toString(), "SSBI001004", 1, "01.02.2022 10:00", 1));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("refuse"));
+            db.setDatabaseName(m_file);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec("CREATE TRIGGER refuse BEFORE INSERT ON seen_pages WHEN NEW.page LIKE '%/neu'"
+                               " BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("refuse"));
+
+        BatchPage page;
+        page.outcome = BatchOutcome::NothingNew;
+        page.url = QUrl(QStringLiteral("https://zackenwelt.test/wege/neu"));
+        page.movedFrom = old;
+        page.reg = QStringLiteral("SSBI001004");
+        History history(m_file);
+        const QString failure =
+            engineErrorOrFailure([&] { history.rememberVisit(SeenPages::fromVisit(page, QStringLiteral("Heft A"), Saved, 2)); });
+        QVERIFY2(failure.contains("disk full"), qPrintable(failure));
+        const QList<SeenPage> pages = History(m_file).seenPages(QStringLiteral("Heft A"));
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(pages.first().state, SeenPage::State::Ok);
+        QCOMPARE(pages.first().run, qint64(1));
+    }
+
 private:
     static QString engineErrorOrFailure(const std::function<void()> &call)
     {
