@@ -24,6 +24,7 @@ public:
     {
         return m_logbook->routeKeysNamed(summitKey, name);
     }
+    QStringList routeKeys() override { return m_logbook->routeKeys(); }
     std::optional<QString> storedComments(const QString &reg) override { return m_logbook->storedComments(reg); }
     bool appendComments(const QString &reg, const std::function<QString(const QString &stored)> &decide) override
     {

@@ -12,6 +12,10 @@
 // own, in German); with --batch-saved the review after "Ausgewählte speichern".
 //   make_screenshot --file-dialog OUTPUT.png
 //   make_screenshot --batch-saved OUTPUT.png
+// With --seen-progress and --seen-review it runs "Alle Wege dieser Seite", then "Neues auf meinen
+// Wegen" over the pages that run saw, and saves that run's progress or its review.
+//   make_screenshot --seen-progress OUTPUT.png
+//   make_screenshot --seen-review OUTPUT.png
 
 #include "app/LogbookSetupFlow.h"
 #include "app/ProgramStart.h"
@@ -29,11 +33,13 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QEventLoop>
+#include <QProgressDialog>
 #include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -105,6 +111,55 @@ int fileDialogPicture(const QString &output)
     return saved ? 0 : fail("Bild nicht gespeichert");
 }
 
+// Runs a batch over the start page and closes its review, so that the program knows the route
+// pages; then runs "Neues auf meinen Wegen" and saves its progress (with the program's own pause
+// between pages) or its review.
+int seenRoutesPicture(Program &program, bool progress, const QString &output)
+{
+    BatchTakeOver &batch = program.batchTakeOver();
+    const auto run = [&](const char *button) {
+        QEventLoop loop;
+        QObject::connect(&batch, &BatchTakeOver::reviewReady, &loop, &QEventLoop::quit);
+        QTimer::singleShot(PageTimeoutMs, &loop, &QEventLoop::quit);
+        if (auto *control = program.window().findChild<QAbstractButton *>(QLatin1String(button)))
+            control->click();
+        loop.exec();
+        return batch.review();
+    };
+    batch.visitor().setDelay(std::chrono::milliseconds(0));
+    BatchReviewDialog *first = run("BitBtnAlleWege");
+    if (!first)
+        return fail("keine Übersicht der Seiten");
+    first->close();
+    settle(200);
+
+    bool saved = false;
+    if (progress) {
+        batch.visitor().setDelay(BatchVisitor::DefaultDelay);
+        // At the third page, or the last when there are fewer: the time left shows from the second on.
+        QObject::connect(&batch.visitor(), &BatchVisitor::pageStarted, &batch, [&](int number, int count) {
+            if (number != std::min(count, 3) || !batch.progress())
+                return;
+            QApplication::processEvents();
+            saved = batch.progress()->grab().save(output);
+        });
+    }
+    BatchReviewDialog *review = run("BitBtnMeineWege");
+    if (!review)
+        return fail("keine Übersicht von „Neues auf meinen Wegen“");
+    if (!progress) {
+        for (int row = 0; row < review->pages().size(); ++row) {
+            if (review->pages().at(row).outcome == BatchOutcome::NewComments) {
+                review->findChild<QTableWidget *>(QStringLiteral("BatchRows"))->selectRow(row);
+                break;
+            }
+        }
+        settle(500);
+        saved = review->grab().save(output);
+    }
+    return saved ? 0 : fail("Bild nicht gespeichert");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -143,6 +198,9 @@ int main(int argc, char *argv[])
     if (!waitForLoad(*upper, [connectButton] { connectButton->click(); }))
         return fail("Startseite nicht geladen");
 
+    const QString mode = QString::fromLocal8Bit(argv[1]);
+    if (mode == QLatin1String("--seen-progress") || mode == QLatin1String("--seen-review"))
+        return seenRoutesPicture(*program, mode == QLatin1String("--seen-progress"), QString::fromLocal8Bit(argv[2]));
     const bool saving = QString::fromLocal8Bit(argv[1]) == QLatin1String("--batch-saved");
     if (saving || QString::fromLocal8Bit(argv[1]) == QLatin1String("--batch")) {
         BatchTakeOver &batch = program->batchTakeOver();

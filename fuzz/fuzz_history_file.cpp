@@ -37,8 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const HistoryEntry &listed : history.listed())
             (void)history.entry(listed.id);
         (void)history.entries();
-        for (const QString &logbook : history.logbooks())
+        for (const QString &logbook : history.logbooks()) {
             (void)SeenPages::visitingOrder(history.seenPages(logbook));
+            (void)history.hasTold(logbook, History::Note::UnseenRoutes);
+        }
     } catch (const Failure &) {
     }
     return 0;

@@ -16,8 +16,8 @@ Q_LOGGING_CATEGORY(lcHistory, "zackenwelt.history", QtWarningMsg)
 
 namespace {
 
-// 1: the saves; 2: the route pages matched to a route key.
-constexpr int SchemaVersion = 2;
+// 1: the saves; 2: the route pages matched to a route key; 3: the notes told once per logbook.
+constexpr int SchemaVersion = 3;
 constexpr int AppendedKind = 1;
 constexpr int NewRouteKind = 2;
 
@@ -30,6 +30,12 @@ const QString SeenPagesTable = QStringLiteral("CREATE TABLE seen_pages ("
                                               " state INTEGER NOT NULL CHECK (state IN (0, 1, 2)),"
                                               " run INTEGER NOT NULL,"
                                               " PRIMARY KEY (logbook, page)) WITHOUT ROWID");
+
+const QString ToldTable = QStringLiteral("CREATE TABLE told ("
+                                         " logbook TEXT NOT NULL,"
+                                         " note INTEGER NOT NULL,"
+                                         " told_at INTEGER NOT NULL,"
+                                         " PRIMARY KEY (logbook, note)) WITHOUT ROWID");
 
 // Times are milliseconds since 1970 (UTC), so that the file holds no text that needs parsing.
 const QStringList SchemaStatements = {
@@ -49,14 +55,24 @@ const QStringList SchemaStatements = {
                    " undone_at INTEGER)"),
     QStringLiteral("CREATE INDEX saves_by_logbook ON saves (logbook, id)"),
     SeenPagesTable,
+    ToldTable,
     QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion),
 };
 
-// What a history of the first version lacks.
-const QStringList UpgradeStatements = {
-    SeenPagesTable,
-    QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion),
-};
+// What a history of an earlier version lacks.
+QStringList upgradeStatements(int version)
+{
+    QStringList statements;
+    if (version < 2)
+        statements << SeenPagesTable;
+    statements << ToldTable << QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion);
+    return statements;
+}
+
+const QStringList ToldColumns = {QStringLiteral("logbook"), QStringLiteral("note"), QStringLiteral("told_at")};
+const QString ToldStatement = QStringLiteral("SELECT 1 FROM told WHERE logbook = ? AND note = ?");
+const QString MarkToldStatement =
+    QStringLiteral("INSERT INTO told (logbook, note, told_at) VALUES (?, ?, ?) ON CONFLICT (logbook, note) DO NOTHING");
 
 const QStringList SeenColumns = {
     QStringLiteral("logbook"), QStringLiteral("page"), QStringLiteral("reg"), QStringLiteral("visited_at"),
@@ -194,7 +210,7 @@ History::History(const QString &file, Access access)
         // A history of an earlier version gains what this one keeps; a read-only one is used as it is.
         if (m_writable) {
             try {
-                createSchema(UpgradeStatements);
+                createSchema(upgradeStatements(m_version));
             } catch (const Failure &failure) {
                 qCWarning(lcHistory) << "history not brought up to date:" << failure.message();
                 m_writable = false;
@@ -313,9 +329,11 @@ History::Check History::check()
     if (columnsOf(QStringLiteral("saves")) != Columns)
         return Check::Damaged;
     m_version = version;
+    if (version >= 2 && columnsOf(QStringLiteral("seen_pages")) != SeenColumns)
+        return Check::Damaged;
     if (version < SchemaVersion)
         return Check::Older;
-    return columnsOf(QStringLiteral("seen_pages")) == SeenColumns ? Check::Usable : Check::Damaged;
+    return columnsOf(QStringLiteral("told")) == ToldColumns ? Check::Usable : Check::Damaged;
 }
 
 void History::createSchema(const QStringList &statements)
@@ -557,15 +575,7 @@ void History::rememberPage(const SeenPage &page)
     if (m_version < 2)
         throw Failure(QStringLiteral("Der Verlauf %1 stammt von einer älteren Version des Programms").arg(m_file));
     // A single statement is its own transaction: the page is remembered whole or not at all.
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    if (!query.prepare(RememberStatement))
-        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, query.lastError().text()));
-    for (const QVariant &value : QVariantList{notNull(page.logbook), SeenPages::addressKey(page.address), notNull(page.reg),
-                                              page.visitedAt.toMSecsSinceEpoch(), notNull(page.newestStamp),
-                                              int(page.state), page.run})
-        query.addBindValue(value);
-    if (!query.exec())
-        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, query.lastError().text()));
+    writePage(page, RememberStatement);
 }
 
 void History::markPage(const SeenPage &page)
@@ -573,11 +583,72 @@ void History::markPage(const SeenPage &page)
     requireWritable();
     if (m_version < 2)
         throw Failure(QStringLiteral("Der Verlauf %1 stammt von einer älteren Version des Programms").arg(m_file));
+    writePage(page, MarkPageStatement);
+}
+
+void History::rememberVisit(const QList<SeenPage> &pages)
+{
+    requireWritable();
+    if (m_version < 2)
+        throw Failure(QStringLiteral("Der Verlauf %1 stammt von einer älteren Version des Programms").arg(m_file));
+    QSqlDatabase connection = QSqlDatabase::database(m_connection, false);
+    if (!connection.transaction())
+        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, connection.lastError().text()));
+    try {
+        for (const SeenPage &page : pages)
+            writePage(page, page.state == SeenPage::State::Ok ? RememberStatement : MarkPageStatement);
+    } catch (const Failure &) {
+        connection.rollback();
+        throw;
+    }
+    if (!connection.commit()) {
+        const QString message = connection.lastError().text();
+        connection.rollback();
+        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, message));
+    }
+}
+
+void History::writePage(const SeenPage &page, const QString &statement)
+{
+    const bool matched = statement == RememberStatement;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    if (!query.prepare(MarkPageStatement))
+    if (!query.prepare(statement))
         throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, query.lastError().text()));
-    for (const QVariant &value : QVariantList{int(page.state), page.visitedAt.toMSecsSinceEpoch(), page.run, page.run,
-                                              notNull(page.logbook), SeenPages::addressKey(page.address)})
+    const QVariantList values =
+        matched ? QVariantList{notNull(page.logbook), SeenPages::addressKey(page.address), notNull(page.reg),
+                               page.visitedAt.toMSecsSinceEpoch(), notNull(page.newestStamp), int(page.state), page.run}
+                : QVariantList{int(page.state), page.visitedAt.toMSecsSinceEpoch(), page.run, page.run,
+                               notNull(page.logbook), SeenPages::addressKey(page.address)};
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, query.lastError().text()));
+}
+
+bool History::hasTold(const QString &logbook, Note note) const
+{
+    if (!m_available || m_version < 3)
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    if (!query.prepare(ToldStatement))
+        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht gelesen werden: %2").arg(m_file, query.lastError().text()));
+    query.addBindValue(logbook);
+    query.addBindValue(int(note));
+    if (!query.exec())
+        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht gelesen werden: %2").arg(m_file, query.lastError().text()));
+    return query.next();
+}
+
+void History::markTold(const QString &logbook, Note note, const QDateTime &when)
+{
+    requireWritable();
+    if (m_version < 3)
+        throw Failure(QStringLiteral("Der Verlauf %1 stammt von einer älteren Version des Programms").arg(m_file));
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.prepare(MarkToldStatement))
+        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, query.lastError().text()));
+    for (const QVariant &value : QVariantList{notNull(logbook), int(note), when.toMSecsSinceEpoch()})
         query.addBindValue(value);
     if (!query.exec())
         throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, query.lastError().text()));

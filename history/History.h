@@ -65,6 +65,19 @@ public:
     // A remembered page answered as `page.state` says (gone, moved) when visited; a page not
     // remembered stays so.
     void markPage(const SeenPage &page);
+    // What one visit tells (SeenPages::fromVisit), all of it or nothing: a page in state ok is
+    // remembered, one gone or moved is marked.
+    void rememberVisit(const QList<SeenPage> &pages);
+
+    // What the program tells a user once per logbook, never again once told.
+    enum class Note {
+        UnseenRoutes = 1, // routes whose page was never seen, which a run cannot visit
+    };
+    // Whether the note was told for the logbook at that location (false in a history of an
+    // earlier version that could not be brought up to date).
+    bool hasTold(const QString &logbook, Note note) const;
+    // Remembers that the note was told at `when`; told twice, the first time stays.
+    void markTold(const QString &logbook, Note note, const QDateTime &when);
 
 private:
     enum class Check { Usable, Older, Empty, Damaged, Newer };
@@ -75,6 +88,7 @@ private:
     void createSchema(const QStringList &statements);
     void setAside(const QString &why, const QString &reason);
     void requireWritable() const;
+    void writePage(const SeenPage &page, const QString &statement);
 
     QString m_file;
     QString m_connection;

@@ -43,7 +43,9 @@ QList<SeenPage> visitingOrder(QList<SeenPage> pages)
     return pages;
 }
 
-std::optional<SeenPage> fromVisit(const BatchPage &page, const QString &logbook, const QDateTime &when, qint64 run)
+namespace {
+
+std::optional<SeenPage> fromPageRead(const BatchPage &page, const QString &logbook, const QDateTime &when, qint64 run)
 {
     SeenPage seen;
     seen.logbook = logbook;
@@ -71,6 +73,28 @@ std::optional<SeenPage> fromVisit(const BatchPage &page, const QString &logbook,
         break;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+QList<SeenPage> fromVisit(const BatchPage &page, const QString &logbook, const QDateTime &when, qint64 run)
+{
+    QList<SeenPage> told;
+    const QUrl movedAway = !page.movedFrom.isEmpty() ? page.movedFrom : !page.movedTo.isEmpty() ? page.url : QUrl();
+    if (!movedAway.isEmpty()) {
+        SeenPage moved;
+        moved.logbook = logbook;
+        moved.address = addressKey(movedAway.toString(QUrl::FullyEncoded));
+        moved.visitedAt = when;
+        moved.run = run;
+        moved.state = SeenPage::State::Moved;
+        told.append(moved);
+    }
+    if (page.movedTo.isEmpty()) {
+        if (const std::optional<SeenPage> read = fromPageRead(page, logbook, when, run))
+            told.append(*read);
+    }
+    return told;
 }
 
 QString newestStampOf(const QStringList &commentLines)

@@ -48,8 +48,10 @@ qint64 nextRun(const QList<SeenPage> &pages);
 QList<SeenPage> visitingOrder(QList<SeenPage> pages);
 
 // What a visit of a batch run at `when` tells of the page: matched to a route key (a known route,
-// with or without new comments), gone (HTTP 404 or 410), or nothing worth remembering.
-std::optional<SeenPage> fromVisit(const BatchPage &page, const QString &logbook, const QDateTime &when, qint64 run);
+// with or without new comments), gone (HTTP 404 or 410), or nothing worth remembering (an empty
+// list). A page the site redirected elsewhere is moved, first in the list; the page it led to
+// within the site follows as any visited page does.
+QList<SeenPage> fromVisit(const BatchPage &page, const QString &logbook, const QDateTime &when, qint64 run);
 
 // The newest comment stamp among the page's comment lines; empty when there is none or a stamp
 // cannot be read.

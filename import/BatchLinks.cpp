@@ -46,4 +46,14 @@ QList<QUrl> sameSiteLinks(const QUrl &page, const QStringList &hrefs)
     return links;
 }
 
+bool isSameSite(const QUrl &page, const QUrl &other)
+{
+    return isWebAddress(page) && isWebAddress(other) && sameSite(pageAddress(page), pageAddress(other));
+}
+
+bool isSamePage(const QUrl &a, const QUrl &b)
+{
+    return pageAddress(a) == pageAddress(b);
+}
+
 } // namespace BatchLinks

@@ -13,4 +13,12 @@ namespace BatchLinks {
 // once, in the order of its first link; the page itself is never among them.
 QList<QUrl> sameSiteLinks(const QUrl &page, const QStringList &hrefs);
 
+// Whether `other` is a page of the same site as `page`: both http or https, with the same scheme,
+// host and port (the port the scheme implies counts as written).
+bool isSameSite(const QUrl &page, const QUrl &other);
+
+// Whether the two addresses name one page: they differ at most in the place on the page after
+// "#", in the port the scheme implies or in "./" segments.
+bool isSamePage(const QUrl &a, const QUrl &b);
+
 } // namespace BatchLinks

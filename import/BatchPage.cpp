@@ -135,6 +135,14 @@ BatchPage unloadedPage(const QUrl &url, const QString &problem, int httpStatus)
     return page;
 }
 
+BatchPage redirectedOffSite(const QUrl &url, const QUrl &target)
+{
+    BatchPage page =
+        unloadedPage(url, QStringLiteral("weitergeleitet zu einer anderen Website (%1), nicht besucht").arg(target.host()));
+    page.movedTo = target;
+    return page;
+}
+
 QString outcomeText(const BatchPage &page)
 {
     switch (page.outcome) {

@@ -39,6 +39,11 @@ struct BatchPage
     QString problem;
     QString detail; // the failure's own text, where `problem` says it in the program's words
     int httpStatus = 0; // a page not loaded: the site's HTTP status, 0 when it gave none
+    // The site redirected the visit to another page of its own, which was read: the address
+    // asked for (`url` is the page read). Empty when the page answered at its address.
+    QUrl movedFrom;
+    // The site redirected the visit to another site, which is not visited: the address it named.
+    QUrl movedTo;
 };
 
 // Takes one page over as the single take-over does (the body texts joined and split into lines,
@@ -55,6 +60,9 @@ void chooseCandidate(Logbook &logbook, BatchPage &page, int index);
 
 // A page the browser could not load: `problem` is the HTTP status or the error.
 BatchPage unloadedPage(const QUrl &url, const QString &problem, int httpStatus = 0);
+
+// A page whose site sent the visit on to `target` on another site, which was not visited.
+BatchPage redirectedOffSite(const QUrl &url, const QUrl &target);
 
 // The outcome as the review lists it.
 QString outcomeText(const BatchPage &page);

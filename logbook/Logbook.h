@@ -74,6 +74,13 @@ public:
     // The keys of the summit's routes whose name equals `name` exactly, with case, in key order.
     virtual QStringList routeKeysNamed(const QString &summitKey, const QString &name) = 0;
 
+    // Every route key (REG) of the logbook, in key order (code point order). A store that cannot
+    // list its routes throws Failure; the program then goes without what needs the list.
+    virtual QStringList routeKeys()
+    {
+        throw Failure(QStringLiteral("Dieses Logbuch kann seine Wege nicht aufzählen"));
+    }
+
     // The stored comments (Tipp) of the route whose key equals `reg` exactly; empty text when the
     // field is empty; none when no route has the key.
     virtual std::optional<QString> storedComments(const QString &reg) = 0;
@@ -133,6 +140,7 @@ public:
     std::optional<QString> findSummit(const QString &) override { fail(); }
     QList<RouteRow> routesOfSummit(const QString &) override { fail(); }
     QStringList routeKeysNamed(const QString &, const QString &) override { fail(); }
+    QStringList routeKeys() override { fail(); }
     std::optional<QString> storedComments(const QString &) override { fail(); }
     bool appendComments(const QString &, const std::function<QString(const QString &)> &) override { fail(); }
     std::optional<QString> greatestRouteKey(const QString &) override { fail(); }

@@ -125,6 +125,11 @@ const QString &PostgresLogbook::statement(Statement which)
                    .arg(wege[QStringLiteral("REG")], wege.table(), wege[QStringLiteral("REG_RGGNr")], wege[QStringLiteral("Weg")]);
         break;
     }
+    case Statement::RouteKeys: {
+        const Columns &wege = columns(QStringLiteral("wege"));
+        text = QStringLiteral("SELECT %1 FROM %2 ORDER BY %1 COLLATE \"C\"").arg(wege[QStringLiteral("REG")], wege.table());
+        break;
+    }
     case Statement::StoredComments:
     case Statement::LockComments: {
         const Columns &wege = columns(QStringLiteral("wege"));
@@ -264,6 +269,18 @@ QStringList PostgresLogbook::routeKeysNamed(const QString &summitKey, const QStr
         return {};
     return call([&] {
         QSqlQuery &query = m_connection.run(statement(Statement::RouteKeysNamed), {summitKey, name});
+        QStringList keys;
+        while (query.next())
+            keys.append(query.value(0).toString());
+        query.finish();
+        return keys;
+    });
+}
+
+QStringList PostgresLogbook::routeKeys()
+{
+    return call([&] {
+        QSqlQuery &query = m_connection.run(statement(Statement::RouteKeys), {});
         QStringList keys;
         while (query.next())
             keys.append(query.value(0).toString());

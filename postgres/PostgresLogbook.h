@@ -35,6 +35,7 @@ public:
     std::optional<QString> findSummit(const QString &name) override;
     QList<RouteRow> routesOfSummit(const QString &summitKey) override;
     QStringList routeKeysNamed(const QString &summitKey, const QString &name) override;
+    QStringList routeKeys() override;
     std::optional<QString> storedComments(const QString &reg) override;
     bool appendComments(const QString &reg, const std::function<QString(const QString &stored)> &decide) override;
     std::optional<QString> greatestRouteKey(const QString &summitKey) override;
@@ -50,6 +51,7 @@ private:
         SummitsOfLength,
         RoutesOfSummit,
         RouteKeysNamed,
+        RouteKeys,
         StoredComments,
         LockComments,
         AppendComments,

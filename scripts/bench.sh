@@ -7,7 +7,9 @@
 #     throwaway cluster (scripts/pg-cluster.sh);
 #  4. the program's start-up and peak memory against a bare window with two empty web views;
 #  5. the batch take-over on 50 local route pages against merely loading them, and the opening of
-#     its review dialog for 500 rows (bench/bench_batch.cpp).
+#     its review dialog for 500 rows (bench/bench_batch.cpp);
+#  6. "Neues auf meinen Wegen": the program's own work per visited page at 1,000 remembered pages
+#     and the loading of 10,000 remembered pages (bench/bench_seen_routes.cpp).
 # Exits non-zero when a target is missed. Arguments go to Google Benchmark (e.g.
 # --benchmark_filter=TakeOver).
 #   BENCH_BUILD_DIR   build directory (default: build-bench)
@@ -19,7 +21,7 @@ build_dir="${BENCH_BUILD_DIR:-build-bench}"
 runs="${BENCH_RUNS:-7}"
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZW_BUILD_BENCH=ON >/dev/null
-cmake --build "$build_dir" -j2 --target bench_import bench_paradox_logbook bench_server make_synthetic_logbook startup_floor zackenwelt-import bench_batch bench_history
+cmake --build "$build_dir" -j2 --target bench_import bench_paradox_logbook bench_server make_synthetic_logbook startup_floor zackenwelt-import bench_batch bench_history bench_seen_routes
 
 echo "Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)," \
   "$(awk '/^MemTotal/ { printf "%.1f GiB RAM", $2 / 1048576 }' /proc/meminfo)"
@@ -114,4 +116,9 @@ QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking --disa
 echo
 echo "Verlauf (bench_history, median of 5 rounds)"
 "$build_dir/bench/bench_history" 2>/dev/null || status=1
+
+# "Neues auf meinen Wegen" on the synthetic logbook of 10,000 routes.
+echo
+"$build_dir/bench/bench_seen_routes" --benchmark_repetitions=5 --benchmark_min_time=0.2 \
+  --benchmark_report_aggregates_only=true "$@" || status=1
 exit "$status"

@@ -53,6 +53,12 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$build_dir/make_screenshot" --batch-saved docs/batch-review-saved.png
 echo "docs/screenshot.png, docs/batch-review.png and docs/batch-review-saved.png written"
+# "Neues auf meinen Wegen" after a batch over the start page: its progress, its review.
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$build_dir/make_screenshot" --seen-progress docs/seen-progress.png
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$build_dir/make_screenshot" --seen-review docs/seen-review.png
+echo "docs/seen-progress.png and docs/seen-review.png written"
 # The dialog names where the demo logbook would go; the picture shows a user's home, not $work.
 XDG_DATA_HOME=/home/anna/.local/share xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$build_dir/make_screenshot" --setup-dialog /home/anna/Steigheft/logbuch.sqlite docs/setup-dialog.png

@@ -27,6 +27,7 @@ const QString SummitListStatement = QStringLiteral(
 const QString SummitRoutesStatement = QStringLiteral("SELECT REG, Weg FROM wege WHERE REG_RGGNr = ? ORDER BY REG");
 const QString RouteByNameStatement =
     QStringLiteral("SELECT REG FROM wege WHERE REG_RGGNr = ? AND Weg = ? ORDER BY REG");
+const QString RouteKeysStatement = QStringLiteral("SELECT REG FROM wege ORDER BY REG");
 const QString CommentsStatement = QStringLiteral("SELECT Tipp FROM wege WHERE REG = ?");
 const QString AppendStatement = QStringLiteral("UPDATE wege SET Tipp = coalesce(Tipp, '') || ? WHERE REG = ?");
 const QString GreatestKeyStatement = QStringLiteral("SELECT MAX(REG) FROM wege WHERE REG >= ? AND REG < ?");
@@ -174,6 +175,15 @@ QList<RouteRow> SqliteLogbook::routesOfSummit(const QString &summitKey)
 QStringList SqliteLogbook::routeKeysNamed(const QString &summitKey, const QString &name)
 {
     Statement routes(*this, RouteByNameStatement, {summitKey, name}, QStringLiteral("Weg suchen"));
+    QStringList keys;
+    while (routes.next())
+        keys.append(textOf(routes.value(0)));
+    return keys;
+}
+
+QStringList SqliteLogbook::routeKeys()
+{
+    Statement routes(*this, RouteKeysStatement, {}, QStringLiteral("Wege aufzählen"));
     QStringList keys;
     while (routes.next())
         keys.append(textOf(routes.value(0)));

@@ -1,6 +1,7 @@
 #include "stores/LogbookSetup.h"
 
 #include "paradox/ParadoxLogbook.h"
+#include "stores/ParadoxStore.h"
 #include "paradox/ParadoxLogbookCheck.h"
 #include "postgres/PgPassFile.h"
 #include "postgres/PostgresLogbook.h"
@@ -42,7 +43,7 @@ std::unique_ptr<Logbook> open(const EngineConfig::Alias &entry, std::optional<In
     case StoreKind::Sqlite:
         return std::make_unique<SqliteLogbook>(entry.path);
     case StoreKind::Paradox:
-        return openParadoxLogbook(entry.path, setAside);
+        return openParadoxStore(entry.path, setAside);
     case StoreKind::Postgres:
         return openPostgresLogbook(entry);
     }

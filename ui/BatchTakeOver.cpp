@@ -3,6 +3,7 @@
 #include "import/BatchLinks.h"
 #include "import/FailureGuard.h"
 #include "import/ImportLog.h"
+#include "import/TimeLeft.h"
 #include "logbook/Failure.h"
 #include "ui/BatchReviewDialog.h"
 #include "ui/MessageBoxes.h"
@@ -119,6 +120,7 @@ void BatchTakeOver::visitPages(const QList<QUrl> &pages, const QString &caption)
     m_progress->setLabelText(QStringLiteral("0 von %1 Seiten").arg(pages.size()));
     m_progress->show();
     m_linkCount = int(pages.size());
+    m_runClock.start();
     m_visitor.start(pages);
 }
 
@@ -127,7 +129,11 @@ void BatchTakeOver::showProgress(int number, int count, const QUrl &url)
     if (!m_progress)
         return;
     m_progress->setValue(number - 1);
-    m_progress->setLabelText(QStringLiteral("%1 von %2 Seiten\n%3").arg(number).arg(count).arg(url.toDisplayString()));
+    QString pagesDone = QStringLiteral("%1 von %2 Seiten").arg(number).arg(count);
+    const QString timeLeft = timeLeftText(std::chrono::milliseconds(m_runClock.elapsed()), number - 1, count);
+    if (!timeLeft.isEmpty())
+        pagesDone += QStringLiteral(", ") + timeLeft;
+    m_progress->setLabelText(pagesDone + QStringLiteral("\n") + url.toDisplayString());
 }
 
 void BatchTakeOver::visitsFinished(BatchVisitor::Ending ending, const QString &message)

@@ -3,6 +3,7 @@
 #include "import/SavedRoute.h"
 #include "ui/BatchVisitor.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -21,7 +22,8 @@ class QWidget;
 // "Alle Wege dieser Seite": takes the links of the page in the upper browser that lead to pages
 // of the same site, visits them (BatchVisitor) while a progress dialog shows "k von n Seiten" and
 // the current page, and then opens the review (BatchReviewDialog). More than MaximumWithoutAsking
-// links are visited only after the user has agreed. "Abbrechen" ends the visits after the current
+// links are visited only after the user has agreed. From the second page on, the progress also
+// says how long the rest will take, from the time the pages so far took. "Abbrechen" ends the visits after the current
 // page; the review then lists the pages visited so far. Nothing is saved before the review's
 // "Ausgewählte speichern".
 class BatchTakeOver : public QObject
@@ -76,6 +78,7 @@ private:
     std::function<GradeDialog *()> m_gradeDialog;
     SaveListener m_listener;
     int m_linkCount = 0;
+    QElapsedTimer m_runClock;
     QString m_caption;
     QPointer<QProgressDialog> m_progress;
     QPointer<BatchReviewDialog> m_review;

@@ -1,10 +1,12 @@
 #include "ui/BatchVisitor.h"
 
+#include "import/BatchLinks.h"
 #include "import/ImportLog.h"
 #include "ui/PageTextReader.h"
 
 #include <QPointer>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNavigationRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
@@ -68,9 +70,12 @@ void BatchVisitor::loadCurrent()
         slot.page->setAudioMuted(true);
         connect(slot.page.get(), &QWebEnginePage::loadingChanged, this,
                 [this, slotIndex](const QWebEngineLoadingInfo &info) { loadingChanged(slotIndex, info); });
+        connect(slot.page.get(), &QWebEnginePage::navigationRequested, this,
+                [this, slotIndex](QWebEngineNavigationRequest &request) { navigationRequested(slotIndex, request); });
     }
     emit pageStarted(visit + 1, int(m_urls.size()), m_urls.at(visit));
     slot.loading = visit;
+    slot.offSite.clear();
     m_loadTimeout.start(m_pageTimeout);
     slot.page->load(m_urls.at(visit));
 }
@@ -87,10 +92,17 @@ void BatchVisitor::loadingChanged(int slotIndex, const QWebEngineLoadingInfo &in
     m_next = visit + 1;
     const QUrl url = m_urls.at(visit);
 
+    // The refused redirect ends the load as stopped or failed; what matters is where it led.
+    if (!slot.offSite.isEmpty()) {
+        record(visit, redirectedOffSite(url, slot.offSite));
+        visitNext();
+        return;
+    }
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadSucceededStatus: {
         // Read without waiting: a nested event loop here would hold up the browser's own work.
         slot.reading = visit;
+        slot.read = slot.page->url();
         QPointer<BatchVisitor> self(this);
         PageTextReader::readElementTexts(*slot.page, QStringLiteral("body"),
                                          [self, slotIndex, visit](std::optional<QStringList> texts) {
@@ -123,6 +135,19 @@ void BatchVisitor::loadingChanged(int slotIndex, const QWebEngineLoadingInfo &in
     visitNext();
 }
 
+void BatchVisitor::navigationRequested(int slotIndex, QWebEngineNavigationRequest &request)
+{
+    Slot &slot = m_slots[slotIndex];
+    if (slot.loading < 0 || !request.isMainFrame()
+        || request.navigationType() != QWebEngineNavigationRequest::RedirectNavigation)
+        return;
+    if (BatchLinks::isSameSite(m_urls.at(slot.loading), request.url()))
+        return;
+    qCInfo(lcImport) << "batch: redirect to another site not followed:" << m_urls.at(slot.loading) << request.url();
+    slot.offSite = request.url();
+    request.reject();
+}
+
 void BatchVisitor::pageRead(int slotIndex, int visit, const std::optional<QStringList> &texts)
 {
     Slot &slot = m_slots[slotIndex];
@@ -130,9 +155,13 @@ void BatchVisitor::pageRead(int slotIndex, int visit, const std::optional<QStrin
         return;
     slot.reading = -1;
     const QUrl url = m_urls.at(visit);
-    if (texts)
-        record(visit, examinePage(m_logbook, url, *texts));
-    else
+    if (texts) {
+        const bool moved = slot.read.isValid() && !BatchLinks::isSamePage(slot.read, url);
+        BatchPage page = examinePage(m_logbook, moved ? slot.read : url, *texts);
+        if (moved)
+            page.movedFrom = url;
+        record(visit, std::move(page));
+    } else
         record(visit, unloadedPage(url, QStringLiteral("Der Text der Seite konnte nicht gelesen werden")));
     visitNext();
 }

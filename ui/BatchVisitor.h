@@ -15,6 +15,7 @@
 
 class Logbook;
 class QWebEngineLoadingInfo;
+class QWebEngineNavigationRequest;
 class QWebEnginePage;
 class QWebEngineProfile;
 
@@ -24,7 +25,9 @@ class QWebEngineProfile;
 //
 // Toward the site: one page load at a time, at least `delay` from the end of one load to the
 // start of the next, each address once per run (the caller hands distinct addresses), and a stop
-// when the site answers 429 or 503. A loaded page's text is read while the next page loads, in a
+// when the site answers 429 or 503. A redirect is followed only within the site of the address
+// asked for: the page it lands on is read (BatchPage::movedFrom says so); a redirect to another
+// site is not followed (BatchPage::movedTo). A loaded page's text is read while the next page loads, in a
 // second page object, so that the reading adds no time to the visits. A page that is not loaded,
 // or not read, within the page timeout is listed as not loaded. Nothing here runs a nested event
 // loop.
@@ -70,11 +73,14 @@ private:
         std::unique_ptr<QWebEnginePage> page;
         int loading = -1; // the visit being loaded, or -1
         int reading = -1; // the visit whose text is being read, or -1
+        QUrl offSite;     // the other site a redirect of the visit being loaded led to, not followed
+        QUrl read;        // the address of the page whose text is being read
     };
 
     void visitNext();
     void loadCurrent();
     void loadingChanged(int slot, const QWebEngineLoadingInfo &info);
+    void navigationRequested(int slot, QWebEngineNavigationRequest &request);
     void pageRead(int slot, int visit, const std::optional<QStringList> &texts);
     void loadTimedOut();
     void readTimedOut(int slot, int visit);

@@ -14,7 +14,10 @@ class QWidget;
 // "Neues auf meinen Wegen": visits every route page remembered for the logbook open now, with the
 // batch take-over (the same visits, reading, matching, review and saving), in the order of
 // SeenPages::visitingOrder. It also remembers what every visit of the batch takes in: a page
-// matched to a route key, a page gone. Nothing it remembers is written into the logbook.
+// matched to a route key, a page gone or moved. Nothing it remembers is written into the logbook.
+//
+// Once per logbook, after a run, it tells how many routes of the logbook have no page it knows
+// (a run cannot visit them) and how "Alle Wege dieser Seite" finds them.
 class SeenRoutesRun : public QObject
 {
     Q_OBJECT
@@ -31,8 +34,15 @@ public:
     // The pages of the last start, in visiting order (for tests).
     const QList<QUrl> &visiting() const { return m_visiting; }
 
+    // The note on `unseen` routes without a known page.
+    static QString unseenRoutesText(int unseen);
+
 private:
     void remember(const BatchPage &page);
+    // The routes of the logbook that no remembered page names; 0 when the note was told before
+    // (or cannot be remembered as told).
+    int unseenRoutes(const QList<SeenPage> &remembered) const;
+    void tellOfUnseenRoutes();
 
     History &m_history;
     Logbook &m_logbook;
@@ -41,4 +51,5 @@ private:
     // The run going on, 0 while the batch visits the links of a page.
     qint64 m_run = 0;
     QList<QUrl> m_visiting;
+    int m_unseen = 0; // the routes to tell of once the run is over
 };

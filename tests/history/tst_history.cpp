@@ -415,6 +415,7 @@ private slots:
         QTest::newRow("a database of another kind") << "foreign" << "beschädigt";
         QTest::newRow("a column missing") << "column" << "beschädigt";
         QTest::newRow("the remembered pages' table missing") << "seen" << "beschädigt";
+        QTest::newRow("the table of notes told missing") << "told" << "beschädigt";
         QTest::newRow("newer version") << "newer" << "neuere-Version";
     }
     void unusableFileIsSetAside()
@@ -454,8 +455,10 @@ private slots:
             exec({"ALTER TABLE saves DROP COLUMN page"});
         } else if (damage == "seen") {
             exec({"DROP TABLE seen_pages"});
+        } else if (damage == "told") {
+            exec({"DROP TABLE told"});
         } else if (damage == "newer") {
-            exec({"PRAGMA user_version = 3"});
+            exec({"PRAGMA user_version = 4"});
         }
         const QByteArray damaged = contentsOf(m_file);
 
@@ -542,16 +545,20 @@ private slots:
         QVERIFY(history.seenPages(QStringLiteral("Heft C")).isEmpty());
     }
 
-    // A history of the first version keeps its saves and gains the remembered pages; read-only,
-    // it is read as it is and remembers nothing.
-    void aHistoryOfTheFirstVersionIsBroughtUpToDate_data()
+    // A history of an earlier version keeps its saves (and remembered pages) and gains what it
+    // lacks; read-only, it is read as it is and remembers nothing.
+    void aHistoryOfAnEarlierVersionIsBroughtUpToDate_data()
     {
+        QTest::addColumn<int>("version");
         QTest::addColumn<bool>("writable");
-        QTest::newRow("writable") << true;
-        QTest::newRow("read-only") << false;
+        QTest::newRow("first version") << 1 << true;
+        QTest::newRow("first version, read-only") << 1 << false;
+        QTest::newRow("second version") << 2 << true;
+        QTest::newRow("second version, read-only") << 2 << false;
     }
-    void aHistoryOfTheFirstVersionIsBroughtUpToDate()
+    void aHistoryOfAnEarlierVersionIsBroughtUpToDate()
     {
+        QFETCH(int, version);
         QFETCH(bool, writable);
         History(m_file).record(appendSave("SSBI001004"));
         {
@@ -559,8 +566,10 @@ private slots:
             db.setDatabaseName(m_file);
             QVERIFY(db.open());
             QSqlQuery query(db);
-            QVERIFY(query.exec("DROP TABLE seen_pages"));
-            QVERIFY(query.exec("PRAGMA user_version = 1"));
+            QVERIFY(query.exec("DROP TABLE told"));
+            if (version < 2)
+                QVERIFY(query.exec("DROP TABLE seen_pages"));
+            QVERIFY(query.exec(QStringLiteral("PRAGMA user_version = %1").arg(version)));
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("first"));
@@ -573,13 +582,18 @@ private slots:
         QCOMPARE(history.entries().size(), 1);
         QVERIFY(history.seenPages(QStringLiteral("Heft A")).isEmpty());
         const SeenPage page = seen("Heft A", "https://zackenwelt.test/wege/1", "SSBI001004", 1, "", 0);
+        QVERIFY(!history.hasTold(QStringLiteral("Heft A"), History::Note::UnseenRoutes));
         if (writable) {
             QVERIFY(history.notice().isEmpty());
             history.rememberPage(page);
+            history.markTold(QStringLiteral("Heft A"), History::Note::UnseenRoutes, Saved);
             QCOMPARE(History(m_file).seenPages(QStringLiteral("Heft A")).size(), 1);
             QCOMPARE(History(m_file).entries().size(), 1);
+            QVERIFY(History(m_file).hasTold(QStringLiteral("Heft A"), History::Note::UnseenRoutes));
+            QVERIFY(!History(m_file).hasTold(QStringLiteral("Heft B"), History::Note::UnseenRoutes));
         } else {
             QVERIFY(!engineErrorOrFailure([&] { history.rememberPage(page); }).isEmpty());
+            QVERIFY(!engineErrorOrFailure([&] { history.markTold(QStringLiteral("Heft A"), History::Note::UnseenRoutes, Saved); }).isEmpty());
         }
     }
 
@@ -652,13 +666,93 @@ private slots:
         page.httpStatus = httpStatus;
         page.reg = reg;
         page.commentLines = QStringList{"03.07.2022 12:00 Carl", "neu", "02.06.2022 09:05 Bert", "alt"};
-        const std::optional<SeenPage> seenPage = SeenPages::fromVisit(page, QStringLiteral("Heft A"), Saved, 5);
+        const QList<SeenPage> told = SeenPages::fromVisit(page, QStringLiteral("Heft A"), Saved, 5);
+        QVERIFY(told.size() <= 1);
+        const std::optional<SeenPage> seenPage = told.isEmpty() ? std::nullopt : std::optional<SeenPage>(told.first());
         QCOMPARE(seenPage ? int(seenPage->state) : -1, state);
         if (!seenPage)
             return;
         QCOMPARE(seenPage->address, QString("https://zackenwelt.test/wege/S%C3%BCdwand"));
         QCOMPARE(seenPage->run, qint64(5));
         QCOMPARE(seenPage->newestStamp, QString(seenPage->state == SeenPage::State::Ok ? "03.07.2022 12:00" : ""));
+    }
+
+    // A page the site redirected is marked moved and not visited again; the page it led to within
+    // the site is remembered in its place when it matched a route, one redirected to another site
+    // is not.
+    void aRedirectMovesThePage_data()
+    {
+        QTest::addColumn<QString>("redirect"); // "site": within the site, "away": to another site
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("remembered"); // path:state of the pages afterwards
+        QTest::newRow("within the site, matched")
+            << "site" << int(BatchOutcome::NewComments) << "/wege/alt:moved /wege/neu:ok";
+        QTest::newRow("within the site, no route page") << "site" << int(BatchOutcome::NotARoutePage) << "/wege/alt:moved";
+        QTest::newRow("within the site, another summit") << "site" << int(BatchOutcome::SummitNotFound) << "/wege/alt:moved";
+        QTest::newRow("to another site") << "away" << int(BatchOutcome::NotLoaded) << "/wege/alt:moved";
+    }
+    void aRedirectMovesThePage()
+    {
+        QFETCH(QString, redirect);
+        QFETCH(int, outcome);
+        QFETCH(QString, remembered);
+        const QUrl old(QStringLiteral("https://zackenwelt.test/wege/alt"));
+        History history(m_file);
+        history.rememberPage(seen("Heft A", old.toString(), "SSBI001004", 1, "01.02.2022 10:00", 1));
+
+        BatchPage page;
+        page.outcome = BatchOutcome(outcome);
+        if (redirect == QLatin1String("site")) {
+            page.url = QUrl(QStringLiteral("https://zackenwelt.test/wege/neu"));
+            page.movedFrom = old;
+            page.reg = QStringLiteral("SSBI001004");
+            page.commentLines = QStringList{"03.07.2022 12:00 Carl", "neu"};
+        } else {
+            page = redirectedOffSite(old, QUrl(QStringLiteral("https://anderswo.test/wege/neu")));
+        }
+        history.rememberVisit(SeenPages::fromVisit(page, QStringLiteral("Heft A"), Saved, 2));
+
+        QStringList found;
+        for (const SeenPage &seenPage : history.seenPages(QStringLiteral("Heft A"))) {
+            const QString state = seenPage.state == SeenPage::State::Ok ? "ok" : seenPage.state == SeenPage::State::Moved ? "moved" : "gone";
+            found << QUrl(seenPage.address).path() + ":" + state;
+            QCOMPARE(seenPage.reg, QString("SSBI001004"));
+            QCOMPARE(seenPage.run, qint64(2));
+        }
+        QCOMPARE(found.join(u' '), remembered);
+        QVERIFY(SeenPages::visitingOrder(history.seenPages(QStringLiteral("Heft A"))).size() == found.size() - 1);
+    }
+
+    // A redirect's two changes (the old address moved, the new one remembered) are written together:
+    // when the second is refused, the first is not kept either.
+    void aVisitIsRememberedWholeOrNotAtAll()
+    {
+        const QUrl old(QStringLiteral("https://zackenwelt.test/wege/alt"));
+        History(m_file).rememberPage(seen("Heft A", old.toString(), "SSBI001004", 1, "01.02.2022 10:00", 1));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("refuse"));
+            db.setDatabaseName(m_file);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec("CREATE TRIGGER refuse BEFORE INSERT ON seen_pages WHEN NEW.page LIKE '%/neu'"
+                               " BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("refuse"));
+
+        BatchPage page;
+        page.outcome = BatchOutcome::NothingNew;
+        page.url = QUrl(QStringLiteral("https://zackenwelt.test/wege/neu"));
+        page.movedFrom = old;
+        page.reg = QStringLiteral("SSBI001004");
+        History history(m_file);
+        const QString failure =
+            engineErrorOrFailure([&] { history.rememberVisit(SeenPages::fromVisit(page, QStringLiteral("Heft A"), Saved, 2)); });
+        QVERIFY2(failure.contains("disk full"), qPrintable(failure));
+        const QList<SeenPage> pages = History(m_file).seenPages(QStringLiteral("Heft A"));
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(pages.first().state, SeenPage::State::Ok);
+        QCOMPARE(pages.first().run, qint64(1));
     }
 
 private:

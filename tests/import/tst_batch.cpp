@@ -101,6 +101,30 @@ private slots:
         QCOMPARE(links, visited);
     }
 
+    // Where a redirect of a visit may lead: only to the site of the address asked for.
+    void aRedirectIsFollowedWithinTheSiteOnly_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("sameSite");
+        QTest::addColumn<bool>("samePage");
+        QTest::newRow("another page of the site") << "https://zackenwelt.de/wege/neu" << true << false;
+        QTest::newRow("the port the scheme implies, capitals") << "https://ZACKENWELT.de:443/wege/alt#k" << true << true;
+        QTest::newRow("another host") << "https://zackenwelt.com/wege/alt" << false << false;
+        QTest::newRow("a subdomain") << "https://www.zackenwelt.de/wege/alt" << false << false;
+        QTest::newRow("another port") << "https://zackenwelt.de:8443/wege/alt" << false << false;
+        QTest::newRow("plain http") << "http://zackenwelt.de/wege/alt" << false << false;
+        QTest::newRow("no web page") << "file:///wege/alt" << false << false;
+    }
+    void aRedirectIsFollowedWithinTheSiteOnly()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, sameSite);
+        QFETCH(bool, samePage);
+        const QUrl asked(QStringLiteral("https://zackenwelt.de/wege/alt"));
+        QCOMPARE(BatchLinks::isSameSite(asked, QUrl(target)), sameSite);
+        QCOMPARE(BatchLinks::isSamePage(asked, QUrl(target)), samePage);
+    }
+
     void examinesAPageAsTheTakeOverDoes_data()
     {
         QTest::addColumn<QStringList>("bodyTexts");

@@ -6,6 +6,7 @@
 #include "import/FailureGuard.h"
 #include "import/PageText.h"
 #include "import/RoutePage.h"
+#include "import/TimeLeft.h"
 #include "import/Windows1252.h"
 
 #include <QtTest>
@@ -414,6 +415,33 @@ private slots:
         QFETCH(qint64, count);
         QFETCH(QString, expected);
         QCOMPARE(countText(count, QStringLiteral("%n neuer Eintrag"), QStringLiteral("%n neue Einträge")), expected);
+    }
+
+    // The time left is the time per page so far times the pages to go, in words that fit its size.
+    void timeLeftInWords_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<int>("done");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nothing done yet") << 0 << 0 << 300 << "";
+        QTest::newRow("all done") << 300 << 300 << 300 << "";
+        QTest::newRow("under a minute") << 10 << 10 << 50 << "noch weniger als eine Minute";
+        QTest::newRow("one minute") << 10 << 10 << 80 << "noch etwa 1 Minute";
+        QTest::newRow("rounded to the minute") << 20 << 10 << 130 << "noch etwa 4 Minuten";
+        QTest::newRow("slow pages count") << 30 << 10 << 90 << "noch etwa 4 Minuten";
+        QTest::newRow("just under an hour") << 1 << 1 << 3560 << "noch etwa 59 Minuten";
+        QTest::newRow("one hour") << 1 << 1 << 3601 << "noch etwa 1 Stunde";
+        QTest::newRow("hours and a quarter") << 12 << 10 << 10000 << "noch etwa 3 Stunden 15 Minuten";
+        QTest::newRow("half past") << 1 << 1 << 5401 << "noch etwa 1 Stunde 30 Minuten";
+    }
+    void timeLeftInWords()
+    {
+        QFETCH(int, seconds);
+        QFETCH(int, done);
+        QFETCH(int, count);
+        QFETCH(QString, expected);
+        QCOMPARE(timeLeftText(std::chrono::seconds(seconds), done, count), expected);
     }
 
     void memoAppendsWholeLines()

@@ -14,6 +14,7 @@
 #include "paradox/CodePage.h"
 #include "paradox/ParadoxContents.h"
 #include "paradox/ParadoxLogbook.h"
+#include "stores/ParadoxStore.h"
 #include "postgres/PostgresLogbook.h"
 #include "postgres/PostgresSchema.h"
 #include "sqlite/LogbookSchema.h"
@@ -160,7 +161,7 @@ public:
         case StoreKind::Sqlite:
             return std::make_unique<SqliteLogbook>(file());
         case StoreKind::Paradox:
-            return openParadoxLogbook(folder());
+            return openParadoxStore(folder());
         case StoreKind::Postgres:
             return std::make_unique<PostgresLogbook>(m_server->alias());
         }
@@ -388,6 +389,17 @@ private slots:
         QCOMPARE(m_logbook->routeKeysNamed("SSBI001", "alter weg"), QStringList{"SSBI001002"});
         QVERIFY(m_logbook->routeKeysNamed("SSBI001", "Alter%").isEmpty());
         QVERIFY(m_logbook->routeKeysNamed("SSBI003", "Alter Weg").isEmpty());
+    }
+
+    // Every route key in code point order.
+    void everyRouteKeyInKeyOrder()
+    {
+        m_store->seed(contentsOf({}, {{"SSBI001003", "Alter Weg", "SSBI001"},
+                                      {"SSBI001010", "Kante", "SSBI001"},
+                                      {"SSBI001002", "alter weg", "SSBI001"},
+                                      {"ssbi002001", "Riss", "SSBI002"}}));
+        m_logbook = m_store->open();
+        QCOMPARE(m_logbook->routeKeys(), (QStringList{"SSBI001002", "SSBI001003", "SSBI001010", "ssbi002001"}));
     }
 
     void greatestRouteKeyIsAPrefixWithCaseWithoutWildcards_data()

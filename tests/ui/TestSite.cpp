@@ -50,6 +50,14 @@ void TestHttpServer::setStatus(const QString &path, int status)
     m_statuses.insert(path, status);
 }
 
+void TestHttpServer::setRedirect(const QString &path, const QUrl &location)
+{
+    if (location.isEmpty())
+        m_redirects.remove(path);
+    else
+        m_redirects.insert(path, location);
+}
+
 void TestHttpServer::setDelay(const QString &path, int milliseconds)
 {
     m_delays.insert(path, milliseconds);
@@ -83,10 +91,14 @@ void TestHttpServer::answer(QTcpSocket *socket)
     const auto found = m_pages.constFind(path);
     const bool isPage = requestLine.value(0) == "GET" && found != m_pages.constEnd();
     const QByteArray body = isPage ? *found : QByteArray("<!DOCTYPE html><html><body>Not found</body></html>");
-    const int status = m_statuses.value(path, isPage ? 200 : 404);
+    const QUrl redirect = m_redirects.value(path);
+    const int status = !redirect.isEmpty() ? 301 : m_statuses.value(path, isPage ? 200 : 404);
     QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + (status == 200   ? " OK\r\n"
+                                                                   : status == 301 ? " Moved Permanently\r\n"
                                                                    : status == 404 ? " Not Found\r\n"
                                                                                    : " Error\r\n");
+    if (!redirect.isEmpty())
+        response += "Location: " + redirect.toEncoded() + "\r\n";
     response += "Content-Type: text/html; charset=utf-8\r\n";
     response += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     response += "Cache-Control: no-store\r\n";

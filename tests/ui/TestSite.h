@@ -22,6 +22,9 @@ public:
     void setPage(const QString &path, const QByteArray &html);
     // The page at `path` is answered with this HTTP status (and the page's body, if any).
     void setStatus(const QString &path, int status);
+    // The page at `path` answers with a redirect (301) to `location`, an address on this server or
+    // elsewhere; an empty location ends the redirect.
+    void setRedirect(const QString &path, const QUrl &location);
     // The answer for `path` is sent only after this many milliseconds.
     void setDelay(const QString &path, int milliseconds);
     QUrl url(const QString &path) const;
@@ -35,6 +38,7 @@ private:
     QHash<QString, QByteArray> m_pages;
     QHash<QString, int> m_statuses;
     QHash<QString, int> m_delays;
+    QHash<QString, QUrl> m_redirects;
     QStringList m_requested;
 };
 

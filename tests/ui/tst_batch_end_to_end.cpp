@@ -344,7 +344,9 @@ void TestBatchEndToEnd::reviewsEveryLinkedPageAndSavesTheTickedRows()
     QVERIFY(!requested.contains(QStringLiteral("/wege/fremd")));
     QCOMPARE(progressTexts.size(), 32);
     QCOMPARE(progressTexts.first(), QStringLiteral("1 von 32 Seiten\n") + m_site.url("/wege/weg/1").toDisplayString());
-    QCOMPARE(progressTexts.last(), QStringLiteral("32 von 32 Seiten\n") + m_site.url("/wege/").toDisplayString());
+    // From the second page on, the time left: here, with no pause, well under a minute.
+    QCOMPARE(progressTexts.last(), QStringLiteral("32 von 32 Seiten, noch weniger als eine Minute\n")
+                                       + m_site.url("/wege/").toDisplayString());
     QVERIFY(m_program->batchTakeOver().progress()->isHidden());
     QVERIFY(m_messages->messages.isEmpty());
     // Nothing is written before "Ausgewählte speichern".

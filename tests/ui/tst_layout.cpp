@@ -14,6 +14,7 @@
 #include "ui/LogbookSetupDialog.h"
 #include "ui/LogbookStatusLine.h"
 #include "ui/MainWindow.h"
+#include "ui/SeenRoutesRun.h"
 #include "sqlite/LogbookSchema.h"
 
 #include <QAbstractButton>
@@ -403,6 +404,8 @@ void TestLayout::boxesFit_data()
                                        "Es merkt sich jede Wegseite, die „Daten Übernehmen“ oder „Alle Wege "
                                        "dieser Seite“ einem Weg des Logbuchs zuordnet.")
             << false;
+        QTest::newRow(qPrintable(QStringLiteral("routes without a known page") + at))
+            << scale << SeenRoutesRun::unseenRoutesText(1234) << false;
         QTest::newRow(qPrintable(QStringLiteral("declined set-up") + at))
             << scale << QStringLiteral("Zackenwelt Import wird beendet, weil noch kein Logbuch eingerichtet ist.\n\nBeim "
                                        "nächsten Start bietet das Programm die Einrichtung wieder an.")

@@ -1,18 +1,22 @@
 // "Neues auf meinen Wegen" through the real window, the real browsers and a real logbook, against
-// a site served on 127.0.0.1 whose route pages an earlier "Alle Wege dieser Seite" has seen.
+// a site served on 127.0.0.1 whose route pages an earlier "Alle Wege dieser Seite" has seen. The
+// program opens the logbook by its alias, as a start does.
 
 #include "LogbookFixture.h"
 #include "TestSite.h"
 #include "UiTestSupport.h"
 
 #include "history/History.h"
+#include "stores/OpenLogbook.h"
 #include "ui/BatchReviewDialog.h"
 #include "ui/BatchTakeOver.h"
 #include "ui/MainWindow.h"
+#include "ui/MessageBoxes.h"
 #include "ui/SeenRoutesRun.h"
 
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -72,6 +76,9 @@ private slots:
     void bringsTheSeenRoutesUpToDate();
     void aCancelledRunContinuesWhereItStopped();
     void stopsWhenTheSiteAsksForFewerRequests();
+    void followsARedirectOnlyWithinTheSite();
+    void tellsOnceOfRoutesWithoutAKnownPage();
+    void aLongRunIsCancelledAndContinued();
     void withoutRememberedPagesItSaysHowTheyComeAbout();
     void aTakeOverRemembersItsPage();
 
@@ -122,7 +129,7 @@ void TestSeenRoutes::init()
     const QString historyFile = m_dir.filePath(QStringLiteral("verlauf.sqlite"));
     QFile::remove(historyFile);
     m_messages = std::make_unique<MessageRecorder>();
-    m_program = std::make_unique<Program>(m_logbook->open(), historyFile);
+    m_program = std::make_unique<Program>(openLogbook(QStringLiteral("HEFTBASIS")), historyFile);
     m_window = &m_program->window();
     m_program->buildGradeDialog();
     m_window->show();
@@ -184,8 +191,8 @@ QMap<QString, QString> TestSeenRoutes::storedComments() const
 {
     QMap<QString, QString> comments;
     const std::unique_ptr<Logbook> reader = m_logbook->open();
-    for (int n = 1; n <= RouteCount; ++n)
-        comments.insert(routeKey(n), reader->storedComments(routeKey(n)).value_or(QStringLiteral("<kein Weg>")));
+    for (const QString &key : m_logbook->routeKeys())
+        comments.insert(key, reader->storedComments(key).value_or(QStringLiteral("<kein Weg>")));
     return comments;
 }
 
@@ -296,6 +303,167 @@ void TestSeenRoutes::stopsWhenTheSiteAsksForFewerRequests()
     QCOMPARE(second.first(), firstOrder.at(visited.size() - 1).path());
 }
 
+// A page that moved within the site is read where it landed and remembered there, the old address
+// marked moved; a redirect to another site is not followed. Neither old address is asked for again.
+void TestSeenRoutes::followsARedirectOnlyWithinTheSite()
+{
+    TestHttpServer elsewhere;
+    QVERIFY(elsewhere.listen());
+    const QString landed = QStringLiteral("/wege/weg/neu/4");
+    m_site.addRoutePage(SitePage{landed, routeName(4), QStringLiteral("V"), QStringLiteral("Falkenstein, Schrammsteine"),
+                                 {OldComment, Bert}});
+    m_site.server().setRedirect(routePath(4), m_site.url(landed));
+    QUrl away = elsewhere.url(routePath(6));
+    away.setHost(QStringLiteral("localhost"));
+    elsewhere.setPage(routePath(6), m_site.server().url(routePath(6)).toEncoded());
+    m_site.server().setRedirect(routePath(6), away);
+    const QMap<QString, QString> before = storedComments();
+
+    runAndWait("BitBtnMeineWege");
+    m_site.server().setRedirect(routePath(4), QUrl());
+    m_site.server().setRedirect(routePath(6), QUrl());
+    QVERIFY2(m_messages->messages.isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
+    QCOMPARE(visitedPaths().size(), RouteCount);
+    QCOMPARE(outcomeOf(landed), QString("1 neuer Eintrag"));
+    QCOMPARE(outcomeOf(routePath(6)), QString("nicht geladen: weitergeleitet zu einer anderen Website (localhost), nicht besucht"));
+    QVERIFY(elsewhere.requestedPaths().isEmpty());
+    QCOMPARE(storedComments(), before);
+    QMap<QString, QString> remembered;
+    for (const SeenPage &page : m_program->history().seenPages(m_program->logbook().location())) {
+        const QString path = QUrl(page.address).path();
+        if (path == routePath(4) || path == routePath(6) || path == landed) {
+            remembered.insert(path, QStringLiteral("%1 %2").arg(page.reg).arg(int(page.state)));
+            QCOMPARE(page.run, qint64(1));
+        }
+    }
+    QCOMPARE(remembered, (QMap<QString, QString>{{routePath(4), routeKey(4) + " 2"},
+                                                 {routePath(6), routeKey(6) + " 2"},
+                                                 {landed, routeKey(4) + " 0"}}));
+
+    m_program->batchTakeOver().review()->saveTicked();
+    QMap<QString, QString> expected = before;
+    expected[routeKey(4)] = Old + BertStored;
+    QCOMPARE(storedComments(), expected);
+    m_program->batchTakeOver().review()->close();
+
+    // The next run goes to the new address only.
+    const int requestsBefore = int(m_site.server().requestedPaths().size());
+    runAndWait("BitBtnMeineWege");
+    const QStringList requested = m_site.server().requestedPaths().mid(requestsBefore);
+    QCOMPARE(requested.size(), RouteCount - 1);
+    QVERIFY(requested.contains(landed));
+    QVERIFY(!requested.contains(routePath(4)));
+    QVERIFY(!requested.contains(routePath(6)));
+    QCOMPARE(outcomeOf(landed), QString("bekannt, nichts Neues"));
+}
+
+// Routes no page was seen for are told of once per logbook, after a run, with how to find them.
+void TestSeenRoutes::tellsOnceOfRoutesWithoutAKnownPage()
+{
+    for (int n = RouteCount + 1; n <= RouteCount + 5; ++n)
+        m_logbook->addRoute(routeKey(n), routeName(n), Falkenstein, Old);
+
+    runAndWait("BitBtnMeineWege");
+    QCOMPARE(m_messages->messages.size(), 1);
+    QCOMPARE(m_messages->messages.first().icon, QMessageBox::Information);
+    QVERIFY2(m_messages->texts().first().startsWith("Zu 5 Wegen dieses Logbuchs kennt das Programm noch keine Wegseite"),
+             qPrintable(m_messages->texts().first()));
+    QVERIFY(m_program->history().hasTold(m_program->logbook().location(), History::Note::UnseenRoutes));
+    m_program->batchTakeOver().review()->close();
+
+    runAndWait("BitBtnMeineWege");
+    QCOMPARE(m_messages->messages.size(), 1);
+}
+
+// 320 more routes whose pages earlier runs saw a week ago: the run asks first, shows the time left,
+// is cancelled and continued by the next run with the pages it did not reach; each page is asked
+// for once per run, nothing is stored before the save, and the save stores what both runs found.
+void TestSeenRoutes::aLongRunIsCancelledAndContinued()
+{
+    constexpr int More = 320;
+    constexpr int All = RouteCount + More;
+    constexpr int CancelAt = 150;
+    const int early = RouteCount + 10; // new comments, visited by both runs
+    const int late = RouteCount + 300;  // new comments, reached by the second run only
+    QVariantList values;
+    QStringList rows;
+    QList<SeenPage> earlier;
+    const QDateTime weekAgo = QDateTime::currentDateTimeUtc().addDays(-7);
+    for (int n = RouteCount + 1; n <= All; ++n) {
+        values << routeKey(n) << routeName(n) << Falkenstein << Old;
+        rows << QStringLiteral("(?, ?, ?, ?)");
+        setRoutePage(n, n == early ? QList<RouteComment>{OldComment, Bert}
+                        : n == late ? QList<RouteComment>{OldComment, Bert, Carl}
+                                    : QList<RouteComment>{OldComment});
+        earlier.append(SeenPage{m_program->logbook().location(), m_site.url(routePath(n)).toString(), routeKey(n),
+                                weekAgo.addSecs(n), QStringLiteral("01.05.2021 10:00"), SeenPage::State::Ok, 0});
+    }
+    m_logbook->exec(QStringLiteral("INSERT INTO wege (REG, Weg, REG_RGGNr, Tipp) VALUES ") + rows.join(QStringLiteral(", ")),
+                    values);
+    m_program->history().rememberVisit(earlier);
+    const QMap<QString, QString> before = storedComments();
+
+    QStringList questions;
+    MessageBoxes::setTestHook([&questions](QMessageBox &box) {
+        questions << box.text();
+        for (QAbstractButton *button : box.buttons()) {
+            if (button->text() == QLatin1String("Ja"))
+                button->click();
+        }
+    });
+    BatchTakeOver &batch = m_program->batchTakeOver();
+    QString progressAt100;
+    connect(&batch.visitor(), &BatchVisitor::pageStarted, this, [&](int number) {
+        if (number == 100)
+            progressAt100 = batch.progress()->labelText();
+        if (number == CancelAt) {
+            if (auto *cancel = batch.progress()->findChild<QPushButton *>())
+                cancel->click();
+        }
+    });
+    int requestsBefore = int(m_site.server().requestedPaths().size());
+    runAndWait("BitBtnMeineWege");
+    disconnect(&batch.visitor(), nullptr, this, nullptr);
+    QCOMPARE(questions.size(), 1);
+    QVERIFY2(questions.first().startsWith(QStringLiteral("%1 bekannte Wegseiten werden eine nach der anderen besucht").arg(All)),
+             qPrintable(questions.first()));
+    QVERIFY2(progressAt100.startsWith(QStringLiteral("100 von %1 Seiten, noch ").arg(All)), qPrintable(progressAt100));
+    const QList<QUrl> firstOrder = m_program->seenRoutes().visiting();
+    QCOMPARE(firstOrder.size(), All);
+    // The routes seen a week ago come before those the batch saw just now.
+    QCOMPARE(firstOrder.first().path(), routePath(RouteCount + 1));
+    const QStringList visited = visitedPaths();
+    QVERIFY2(visited.size() >= CancelAt && visited.size() < CancelAt + 3, qPrintable(QString::number(visited.size())));
+    QCOMPARE(m_site.server().requestedPaths().mid(requestsBefore), visited);
+    QCOMPARE(outcomeOf(routePath(early)), QString("1 neuer Eintrag"));
+    QCOMPARE(outcomeOf(routePath(late)), QString("<nicht besucht>"));
+    QCOMPARE(storedComments(), before);
+    batch.review()->close();
+
+    requestsBefore = int(m_site.server().requestedPaths().size());
+    runAndWait("BitBtnMeineWege");
+    QCOMPARE(questions.size(), 2);
+    const QStringList second = visitedPaths();
+    QCOMPARE(second.size(), All);
+    QStringList expectedFirst;
+    for (int i = int(visited.size()); i < All; ++i)
+        expectedFirst << firstOrder.at(i).path();
+    QCOMPARE(second.mid(0, All - visited.size()), expectedFirst);
+    const QStringList requested = m_site.server().requestedPaths().mid(requestsBefore);
+    QCOMPARE(requested, second);
+    QCOMPARE(QSet<QString>(requested.begin(), requested.end()).size(), All);
+    QCOMPARE(outcomeOf(routePath(early)), QString("1 neuer Eintrag"));
+    QCOMPARE(outcomeOf(routePath(late)), QString("2 neue Einträge"));
+    QCOMPARE(storedComments(), before);
+
+    batch.review()->saveTicked();
+    QMap<QString, QString> expected = before;
+    expected[routeKey(early)] = Old + BertStored;
+    expected[routeKey(late)] = Old + BertStored + CarlStored;
+    QCOMPARE(storedComments(), expected);
+    m_messages = std::make_unique<MessageRecorder>();
+}
+
 void TestSeenRoutes::withoutRememberedPagesItSaysHowTheyComeAbout()
 {
     cleanup();
@@ -303,7 +471,7 @@ void TestSeenRoutes::withoutRememberedPagesItSaysHowTheyComeAbout()
     m_logbook->addSummit(QStringLiteral("Falkenstein"), Falkenstein, QStringLiteral("SSSC"));
     m_messages = std::make_unique<MessageRecorder>();
     // The same history, another logbook: it knows none of the pages.
-    m_program = std::make_unique<Program>(m_logbook->open(), m_dir.filePath(QStringLiteral("verlauf.sqlite")));
+    m_program = std::make_unique<Program>(openLogbook(QStringLiteral("HEFTBASIS")), m_dir.filePath(QStringLiteral("verlauf.sqlite")));
     m_window = &m_program->window();
     QTest::mouseClick(control("BitBtnMeineWege"), Qt::LeftButton);
     QCOMPARE(m_messages->messages.size(), 1);
