@@ -223,6 +223,19 @@ public:
         return ConditionalChange::Done;
     }
 
+    QStringList routeKeys() override
+    {
+        const ParadoxTable wege = open(WegeFile);
+        QStringList keys;
+        wege.walk(0, [&](const QByteArray &record) {
+            keys.append(wege.text(record, m_reg));
+            return true;
+        });
+        // The table's order is that of its driver, which is not code point order for every key.
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }
+
     QStringList grades() override
     {
         const ParadoxTable grade = open(GradeFile);

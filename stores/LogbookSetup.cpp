@@ -1,7 +1,6 @@
 #include "stores/LogbookSetup.h"
 
 #include "paradox/ParadoxLogbook.h"
-#include "stores/ParadoxStore.h"
 #include "paradox/ParadoxLogbookCheck.h"
 #include "postgres/PgPassFile.h"
 #include "postgres/PostgresLogbook.h"
@@ -43,7 +42,7 @@ std::unique_ptr<Logbook> open(const EngineConfig::Alias &entry, std::optional<In
     case StoreKind::Sqlite:
         return std::make_unique<SqliteLogbook>(entry.path);
     case StoreKind::Paradox:
-        return openParadoxStore(entry.path, setAside);
+        return openParadoxLogbook(entry.path, setAside);
     case StoreKind::Postgres:
         return openPostgresLogbook(entry);
     }

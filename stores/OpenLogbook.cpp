@@ -2,7 +2,6 @@
 
 #include "logbook/EngineConfig.h"
 #include "paradox/ParadoxLogbook.h"
-#include "stores/ParadoxStore.h"
 #include "postgres/PostgresLogbook.h"
 #include "sqlite/SqliteLogbook.h"
 #include "stores/LogbookStores.h"
@@ -31,7 +30,7 @@ std::unique_ptr<Logbook> openLogbook(const QString &alias, std::optional<Interru
     case StoreKind::Sqlite:
         return std::make_unique<SqliteLogbook>(absolutePath(alias, entry));
     case StoreKind::Paradox:
-        return openParadoxStore(absolutePath(alias, entry), setAside);
+        return openParadoxLogbook(absolutePath(alias, entry), setAside);
     case StoreKind::Postgres:
         return openPostgresLogbook(entry);
     }

@@ -14,7 +14,6 @@
 #include "paradox/CodePage.h"
 #include "paradox/ParadoxContents.h"
 #include "paradox/ParadoxLogbook.h"
-#include "stores/ParadoxStore.h"
 #include "postgres/PostgresLogbook.h"
 #include "postgres/PostgresSchema.h"
 #include "sqlite/LogbookSchema.h"
@@ -161,7 +160,7 @@ public:
         case StoreKind::Sqlite:
             return std::make_unique<SqliteLogbook>(file());
         case StoreKind::Paradox:
-            return openParadoxStore(folder());
+            return openParadoxLogbook(folder());
         case StoreKind::Postgres:
             return std::make_unique<PostgresLogbook>(m_server->alias());
         }
