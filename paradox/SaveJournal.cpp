@@ -279,7 +279,9 @@ Reading readJournal(const QString &path)
     return parse(bytes);
 }
 
-void writeJournal(const QString &path, const QByteArray &journal)
+// Writes the journal and makes it and its name in the folder last: the journal's bytes go to
+// disk while the folder is synced, and both are done before the call returns.
+void writeJournal(const QString &folder, const QString &path, const QByteArray &journal)
 {
     Handle file;
     check(SaveFiles::open(path, O_WRONLY | O_CREAT | O_TRUNC, file.get()), path);
@@ -287,6 +289,8 @@ void writeJournal(const QString &path, const QByteArray &journal)
     check(SaveFiles::writeAt(file.get(), 0, journal.left(half)), path);
     step("journal-half-written");
     check(SaveFiles::writeAt(file.get(), half, journal.mid(half)), path);
+    SaveFiles::startWriting(file.get());
+    checkFolder(SaveFiles::syncFolder(folder), folder);
     check(SaveFiles::sync(file.get()), path, DuringSync);
     check(file.close(), path);
 }
@@ -462,8 +466,7 @@ void apply(const QString &folder, const QList<PatchedFile> &changes, const Route
     const QList<QList<PatchedFile::Write>> writes = finalWrites(changes);
     const QString path = journalPath(folder);
     try {
-        writeJournal(path, sealed(entriesBytes(entries), route));
-        checkFolder(SaveFiles::syncFolder(folder), folder);
+        writeJournal(folder, path, sealed(entriesBytes(entries), route));
     } catch (const EngineError &error) {
         QString problem;
         if (!invalidate(folder, path, problem) || !problem.isEmpty())
