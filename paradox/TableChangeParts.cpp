@@ -98,6 +98,31 @@ ParadoxTable::Block readBlock(const KeyedFile &file, int number)
     return block;
 }
 
+namespace {
+
+// Under an order that places every key: the last entry (after the first) whose key is not after
+// `key`, else the first, found by halving, as ParadoxTable::entryFor finds it by walking. An
+// index whose entries are out of order may lead elsewhere than the walk; the insert's checks of
+// the keys around its place refuse such a table either way.
+std::optional<int> lastNotAfter(const KeyedFile &file, const QList<ParadoxTable::IndexEntry> &entries, const QByteArray &key)
+{
+    qsizetype low = 1; // entries[low - 1] is taken unless a later one is not after the key
+    qsizetype high = entries.size();
+    while (low < high) {
+        const qsizetype middle = low + (high - low) / 2;
+        const std::optional<int> compared = file.compare(entries[middle].key, key);
+        if (!compared)
+            return ParadoxTable::entryFor(entries, [&](const QByteArray &entryKey) { return file.compare(entryKey, key); });
+        if (*compared > 0)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return int(low - 1);
+}
+
+} // namespace
+
 std::optional<ParadoxTable::Descent> descend(const KeyedFile &file, const QByteArray &key)
 {
     const TableHeader &indexHeader = file.table.indexHeader();
@@ -109,8 +134,10 @@ std::optional<ParadoxTable::Descent> descend(const KeyedFile &file, const QByteA
         const QList<ParadoxTable::IndexEntry> entries = file.table.indexEntries(number);
         if (entries.isEmpty())
             refuse(file.table, QStringLiteral("der Index hat einen leeren Block %1").arg(number));
-        const std::optional<int> taken =
-            ParadoxTable::entryFor(entries, [&](const QByteArray &entryKey) { return file.compare(entryKey, key); });
+        const std::optional<int> taken = file.completeOrder ? lastNotAfter(file, entries, key)
+                                                            : ParadoxTable::entryFor(entries, [&](const QByteArray &entryKey) {
+                                                                  return file.compare(entryKey, key);
+                                                              });
         if (!taken)
             return std::nullopt;
         descent.path.append({number, *taken});
