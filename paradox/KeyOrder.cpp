@@ -234,7 +234,7 @@ bool KeyOrder::isPast(const QString &key, const QString &prefix) const
         return false; // the common case on a walk through a prefix's keys, decided without the order
     if (m_driver != Driver::AnsiIntl) {
         const std::optional<int> order = compare(key, prefix);
-        return order && *order > 0 && !key.startsWith(prefix);
+        return order && *order > 0;
     }
     // Every key beginning with the prefix begins with the prefix's elements; a key whose first
     // primaries differ from them lies wholly before or after all such keys.

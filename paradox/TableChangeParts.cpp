@@ -182,7 +182,7 @@ bool addEntryInPlace(KeyedFile &file, const ParadoxTable::Descent &descent, int 
     if (lastOffset < 0 || lastOffset % recordSize != 0)
         return false;
     const int count = lastOffset / recordSize + 1;
-    if (at < 1 || at >= count || count >= (indexHeader.blockSize - 6) / recordSize)
+    if (at < 0 || at >= count || count >= (indexHeader.blockSize - 6) / recordSize)
         return false;
     const int entryAt = 6 + at * recordSize;
     block.replace(entryAt + keyLength + 2, 2, FieldCodec::encodeInteger(keptCount, 2));

@@ -73,9 +73,9 @@ void countInPlace(KeyedFile &file, const ParadoxTable::Descent &descent, int del
 // After the data block at the end of `descent` was split for one new record: the level-1 entry
 // of the new block (`added`) put right after the split block's entry, which now counts
 // `keptCount` records, in place in the leaf index block; the counts above it one record more,
-// the index's entry total one more, its stamp one step on. Only where the split block's entry
-// is not the leaf block's first and the leaf block has a free slot; false otherwise, and then
-// nothing is changed (the caller rebuilds the index).
+// the index's entry total one more, its stamp one step on. The leaf block's first key stays, so
+// nothing above it changes but counts. Only where the leaf block has a free slot; false
+// otherwise, and then nothing is changed (the caller rebuilds the index).
 bool addEntryInPlace(KeyedFile &file, const ParadoxTable::Descent &descent, int keptCount, const ParadoxTable::IndexEntry &added);
 
 } // namespace TableChange::Parts

@@ -62,6 +62,7 @@ void SeenRoutesRun::start()
         m_visiting.append(QUrl(page.address));
     m_run = SeenPages::nextRun(remembered);
     m_unseen = unseenRoutes(remembered);
+    m_unseenLocation = m_logbook.location(); // the note is for this logbook, even if another is opened meanwhile
     m_batch.visitPages(m_visiting, Caption);
 }
 
@@ -89,7 +90,7 @@ void SeenRoutesRun::tellOfUnseenRoutes()
         return;
     // Told once: a note that cannot be remembered as told is not told at all, rather than at every run.
     try {
-        m_history.markTold(m_logbook.location(), History::Note::UnseenRoutes, QDateTime::currentDateTimeUtc());
+        m_history.markTold(m_unseenLocation, History::Note::UnseenRoutes, QDateTime::currentDateTimeUtc());
     } catch (const Failure &failure) {
         qCWarning(lcHistory) << "note on unseen routes not remembered:" << failure.message();
         return;

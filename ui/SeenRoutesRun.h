@@ -52,4 +52,5 @@ private:
     qint64 m_run = 0;
     QList<QUrl> m_visiting;
     int m_unseen = 0; // the routes to tell of once the run is over
+    QString m_unseenLocation; // of the logbook they belong to
 };
