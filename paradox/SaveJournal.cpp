@@ -295,32 +295,59 @@ void writeJournal(const QString &folder, const QString &path, const QByteArray &
     check(file.close(), path);
 }
 
-// Makes the journal one that changes nothing: removed (and the folder synced), else cut to
-// nothing, else its magic cleared, and synced. False when none of that worked. `problem` tells
-// what failed on the way, also when the journal is invalid in the end.
+// Makes the journal one that changes nothing: its first bytes cleared and synced, then removed (a
+// removal lost in a power cut leaves an invalid journal, so the folder needs no sync). Where it
+// cannot be cleared: removed and the folder synced; else cut to nothing and synced. False when
+// none of that worked. Once the clearing is written, the journal reads as invalid: that is the
+// commit point, also when its sync fails (then it is removed and the folder synced as well, if
+// that can be done). `problem` tells what failed on the way, also when the journal is invalid in
+// the end.
 bool invalidate(const QString &folder, const QString &path, QString &problem)
 {
+    Handle journal;
+    const int opening = SaveFiles::open(path, O_WRONLY, journal.get());
+    const int clearing = opening != 0 ? opening : SaveFiles::writeAt(journal.get(), 0, QByteArray(Magic.size(), '\0'));
+    if (clearing == 0) {
+        int syncing = SaveFiles::sync(journal.get());
+        const int closing = journal.close();
+        if (syncing == 0 && closing != 0)
+            syncing = closing;
+        step("journal-cleared");
+        const int removal = SaveFiles::remove(path);
+        if (syncing == 0) {
+            if (removal != 0 && removal != ENOENT)
+                problem = QStringLiteral("journal made invalid, but not removed: %1").arg(SaveFiles::describe(removal));
+            return true;
+        }
+        problem = QStringLiteral("journal cleared, but not synced: %1").arg(SaveFiles::describe(syncing));
+        if (removal != 0 && removal != ENOENT)
+            problem += QStringLiteral("; not removed: %1").arg(SaveFiles::describe(removal));
+        else if (const int error = SaveFiles::syncFolder(folder))
+            problem += QStringLiteral("; removed, but the folder not synced: %1").arg(SaveFiles::describe(error));
+        return true;
+    }
+    journal.close();
+    if (clearing != ENOENT)
+        problem = QStringLiteral("journal not cleared: %1; ").arg(SaveFiles::describe(clearing));
     const int removal = SaveFiles::remove(path);
     if (removal == 0 || removal == ENOENT) {
         if (const int error = SaveFiles::syncFolder(folder))
-            problem = QStringLiteral("folder not synced after removing the journal: %1").arg(SaveFiles::describe(error));
+            problem += QStringLiteral("folder not synced after removing the journal: %1").arg(SaveFiles::describe(error));
         return true;
     }
-    problem = QStringLiteral("journal not removed: %1").arg(SaveFiles::describe(removal));
+    problem += QStringLiteral("journal not removed: %1").arg(SaveFiles::describe(removal));
     Handle file;
     if (const int error = SaveFiles::open(path, O_WRONLY, file.get())) {
         problem += QStringLiteral("; not opened: %1").arg(SaveFiles::describe(error));
         return false;
     }
     const bool cut = SaveFiles::resize(file.get(), 0) == 0 && SaveFiles::sync(file.get()) == 0;
-    const bool cleared = cut
-        || (SaveFiles::writeAt(file.get(), 0, QByteArray(Magic.size(), '\0')) == 0 && SaveFiles::sync(file.get()) == 0);
     const int closing = file.close();
-    if (cleared && closing == 0) {
-        problem += cut ? QStringLiteral("; cut to nothing instead") : QStringLiteral("; its start cleared instead");
+    if (cut && closing == 0) {
+        problem += QStringLiteral("; cut to nothing instead");
         return true;
     }
-    problem += QStringLiteral("; neither cut nor cleared");
+    problem += QStringLiteral("; not cut either");
     return false;
 }
 

@@ -15,12 +15,13 @@
 //   1. the journal is written and synced, then the folder: for every range that changes, the
 //      bytes there now and the bytes the save writes, and each file's old and new length;
 //   2. the table files are changed and synced, one after the other;
-//   3. the journal is made invalid: removed (and the folder synced), or, where removing fails,
-//      cut to nothing or its first bytes cleared, and synced.
+//   3. the journal is made invalid: its first bytes cleared and synced, then it is removed (a
+//      removal lost in a power cut leaves an invalid journal); where clearing fails, removed and
+//      the folder synced, or else cut to nothing and synced.
 // Step 3 done is the commit point. A failure before it undoes the save at once, in the same
-// process, and the failure says so; a failure after it (the folder sync after the removal) is
-// logged, and the save counts as done. A journal that was not written whole, or was made
-// invalid, changes nothing.
+// process, and the failure says so; a failure after it (removing the cleared journal) is logged,
+// and the save counts as done. A journal that was not written whole, or was made invalid,
+// changes nothing, and the next opening removes it.
 //
 // Every write puts the save's final bytes at its place, so that each byte of a range holds its old
 // or its new value at every moment, however the writes are split.

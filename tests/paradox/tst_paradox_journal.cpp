@@ -298,6 +298,7 @@ private slots:
             QTest::addRow("%s, first file changed", operation) << operation << "file-changed:1" << false;
             QTest::addRow("%s, second file changed", operation) << operation << "file-changed:2" << false;
             QTest::addRow("%s, all files synced", operation) << operation << "files-synced" << false;
+            QTest::addRow("%s, journal cleared, not removed", operation) << operation << "journal-cleared" << true;
             QTest::addRow("%s, journal removed", operation) << operation << "journal-removed" << true;
         }
         QTest::newRow("insert, third file changed") << "insert" << "file-changed:3" << false;
@@ -321,6 +322,8 @@ private slots:
         QVERIFY(before != after);
 
         QCOMPARE(runHelper(saveArguments(operation, killed.path()) << step), KilledExit);
+        if (step == QLatin1String("journal-cleared")) // left behind, but it changes nothing
+            QVERIFY(QFileInfo::exists(SaveJournal::journalPath(killed.path())) && !SaveJournal::holdsJournal(killed.path()));
         openParadoxLogbook(killed.path()); // opening rolls an interrupted save back
         QVERIFY(!QFileInfo::exists(SaveJournal::journalPath(killed.path())));
         const auto state = comparable(ParadoxFixture::snapshot(killed.path()));
@@ -361,7 +364,9 @@ private slots:
             SaveFiles::setFaultHook({});
             after = comparable(tables(dir.path()));
         }
-        const qsizetype commit = steps.indexOf(QStringLiteral("remove zackenwelt-import.journal"));
+        // The commit point: the journal opened again to be cleared, after every table is synced.
+        const QString openJournal = QStringLiteral("open zackenwelt-import.journal");
+        const qsizetype commit = steps.indexOf(openJournal, steps.indexOf(openJournal) + 1);
         QVERIFY2(commit > 8, qPrintable(steps.join(u',')));
         QVERIFY(steps.contains(QStringLiteral("sync zackenwelt-import.journal")));
 
