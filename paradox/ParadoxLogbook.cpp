@@ -10,11 +10,14 @@
 #include "paradox/TableChange.h"
 
 #include <QDir>
+
+#include <cstring>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 
 Q_LOGGING_CATEGORY(lcParadox, "zackenwelt.paradox")
 
@@ -122,10 +125,12 @@ public:
 
     bool appendComments(const QString &reg, const std::function<QString(const QString &)> &decide) override
     {
-        const FamilyLock lock(m_folder, familyFiles());
+        // The folder is listed once: the files locked are the ones checked below.
+        const SecondaryIndex::Beside beside = besideWege();
+        const FamilyLock lock(m_folder, familyFiles(beside));
         recoverBeforeSaving();
         const ParadoxTable wege = open(WegeFile);
-        const SecondaryIndex::Beside beside = refuseUnwritable(wege);
+        refuseUnwritable(wege, beside);
         const int tippField = requiredField(wege, QStringLiteral("Tipp"));
         const std::optional<TableChange::Location> location = TableChange::locate(wege, reg);
         if (!location)
@@ -153,10 +158,12 @@ public:
     void storeNewRoute(const NewRouteRecord &route) override
     {
         NewRouteRow::refuseWithoutKeys(route);
-        const FamilyLock lock(m_folder, familyFiles());
+        // The folder is listed once: the files locked are the ones checked below.
+        const SecondaryIndex::Beside beside = besideWege();
+        const FamilyLock lock(m_folder, familyFiles(beside));
         recoverBeforeSaving();
         const ParadoxTable wege = open(WegeFile);
-        const SecondaryIndex::Beside beside = refuseUnwritable(wege);
+        refuseUnwritable(wege, beside);
         if (!beside.validity.isEmpty())
             throw EngineError(QStringLiteral("In die Tabelle %1 wird kein neuer Weg geschrieben: sie hat Gültigkeitsregeln (%2), "
                                              "die dieses Programm nicht kennt.")
@@ -179,10 +186,12 @@ public:
     ConditionalChange replaceComments(const QString &reg,
                                       const std::function<std::optional<QString>(const QString &)> &decide) override
     {
-        const FamilyLock lock(m_folder, familyFiles());
+        // The folder is listed once: the files locked are the ones checked below.
+        const SecondaryIndex::Beside beside = besideWege();
+        const FamilyLock lock(m_folder, familyFiles(beside));
         SaveJournal::recover(m_folder);
         const ParadoxTable wege = open(WegeFile);
-        const SecondaryIndex::Beside beside = refuseUnwritable(wege);
+        refuseUnwritable(wege, beside);
         const int tippField = requiredField(wege, QStringLiteral("Tipp"));
         const std::optional<TableChange::Location> location = TableChange::locate(wege, reg);
         if (!location)
@@ -201,10 +210,12 @@ public:
 
     ConditionalChange deleteRoute(const QString &reg, const std::function<bool(const NewRouteRecord &)> &decide) override
     {
-        const FamilyLock lock(m_folder, familyFiles());
+        // The folder is listed once: the files locked are the ones checked below.
+        const SecondaryIndex::Beside beside = besideWege();
+        const FamilyLock lock(m_folder, familyFiles(beside));
         SaveJournal::recover(m_folder);
         const ParadoxTable wege = open(WegeFile);
-        const SecondaryIndex::Beside beside = refuseUnwritable(wege);
+        refuseUnwritable(wege, beside);
         if (!beside.validity.isEmpty())
             throw EngineError(QStringLiteral("Aus der Tabelle %1 wird kein Weg gelöscht: sie hat Gültigkeitsregeln (%2), "
                                              "die dieses Programm nicht kennt.")
@@ -266,15 +277,18 @@ private:
 
     // The files a save may change: wege's .DB, .PX, .MB, and what lies beside them (secondary
     // indexes, validity rules), as the folder holds them now.
-    QStringList familyFiles() const
+    QStringList familyFiles(const SecondaryIndex::Beside &beside) const
     {
         const TableFiles &wege = m_tables[WegeFile];
         QStringList files{wege.table};
         for (const QString &path : {wege.index, wege.memo})
             if (!path.isEmpty())
                 files.append(path);
-        return files + SecondaryIndex::find(wege.table).all();
+        return files + beside.all();
     }
+    QStringList familyFiles() const { return familyFiles(besideWege()); }
+
+    SecondaryIndex::Beside besideWege() const { return SecondaryIndex::find(m_tables[WegeFile].table); }
 
     // Rolls back an interrupted save before a save of ours. One that is set aside stops this save
     // with its notice: the user checks the tables first.
@@ -297,13 +311,28 @@ private:
             const ParadoxTable gipfel = open(GipfelFile);
             const int keyField = gipfel.fieldIndex(QStringLiteral("REG_RGGNr"));
             const int nameField = gipfel.fieldIndex(QStringLiteral("Gipfel"));
-            if (keyField >= 0 && nameField >= 0)
+            if (keyField >= 0 && nameField >= 0) {
+                // A key of plain ASCII characters is stored as their bytes in every code page a
+                // table may have, so its bytes pass over the other summits without decoding them;
+                // a record they fit is still compared as text.
+                const bool plain = std::all_of(summitKey.cbegin(), summitKey.cend(),
+                                               [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
+                const QByteArray keyBytes = plain ? summitKey.toLatin1() : QByteArray();
+                const ParadoxField &field = gipfel.header().fields.at(keyField);
+                const auto mayHold = [&](const QByteArray &record) {
+                    if (field.letter != 'A' || keyBytes.isEmpty() || keyBytes.size() > field.width)
+                        return true;
+                    const char *bytes = record.constData() + field.offset;
+                    return std::memcmp(bytes, keyBytes.constData(), size_t(keyBytes.size())) == 0
+                        && (keyBytes.size() == field.width || bytes[keyBytes.size()] == '\0');
+                };
                 gipfel.walk(0, [&](const QByteArray &record) {
-                    if (gipfel.text(record, keyField) != summitKey)
+                    if (!mayHold(record) || gipfel.text(record, keyField) != summitKey)
                         return true;
                     summit = gipfel.text(record, nameField);
                     return false;
                 });
+            }
         } catch (const EngineError &error) {
             qCWarning(lcParadox) << "summit" << summitKey << "not named in the journal:" << error.message();
         }
@@ -336,19 +365,16 @@ private:
                 text("GRDSprung"), text("Tipp")};
     }
 
-    // The secondary indexes and validity files beside wege; refuses when wege may not be written
-    // or an index lacks its other half.
-    SecondaryIndex::Beside refuseUnwritable(const ParadoxTable &wege) const
+    // Refuses when wege may not be written or an index beside it lacks its other half.
+    static void refuseUnwritable(const ParadoxTable &wege, const SecondaryIndex::Beside &beside)
     {
         const QString refusal = wege.header().writeRefusal();
         if (!refusal.isEmpty())
             throw EngineError(QStringLiteral("In die Tabelle %1 wird nicht geschrieben: %2.").arg(wege.path(), refusal));
-        SecondaryIndex::Beside beside = SecondaryIndex::find(wege.path());
         if (!beside.unpaired.isEmpty())
             throw EngineError(QStringLiteral("In die Tabelle %1 wird nicht geschrieben: zum Sekundärindex %2 fehlt die "
                                              "zweite Datei (.X und .Y gehören zusammen).")
                                   .arg(wege.path(), beside.unpaired.join(QLatin1String(", "))));
-        return beside;
     }
 
     // Visits the routes whose key begins with `prefix`, in key order: from the block the primary
