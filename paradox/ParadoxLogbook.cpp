@@ -63,6 +63,20 @@ public:
         m_reg = requiredField(wege, QStringLiteral("REG"));
     }
 
+    ~ParadoxLogbook() override
+    {
+        // The journal the last save left for the next one goes with the logbook; a save of
+        // another process that holds the locks now keeps it.
+        if (!QFileInfo::exists(SaveJournal::journalPath(m_folder)))
+            return;
+        try {
+            const FamilyLock lock(m_folder, familyFiles(), std::chrono::milliseconds(0));
+            SaveJournal::removeInvalid(m_folder);
+        } catch (const EngineError &error) {
+            qCWarning(lcParadox) << "journal of the last save left beside the tables:" << error.message();
+        }
+    }
+
     QString location() const override { return m_folder; }
 
     std::optional<QString> findSummit(const QString &name) override
@@ -189,7 +203,7 @@ public:
         // The folder is listed once: the files locked are the ones checked below.
         const SecondaryIndex::Beside beside = besideWege();
         const FamilyLock lock(m_folder, familyFiles(beside));
-        SaveJournal::recover(m_folder);
+        SaveJournal::recover(m_folder, SaveJournal::Invalid::Kept);
         const ParadoxTable wege = open(WegeFile);
         refuseUnwritable(wege, beside);
         const int tippField = requiredField(wege, QStringLiteral("Tipp"));
@@ -213,7 +227,7 @@ public:
         // The folder is listed once: the files locked are the ones checked below.
         const SecondaryIndex::Beside beside = besideWege();
         const FamilyLock lock(m_folder, familyFiles(beside));
-        SaveJournal::recover(m_folder);
+        SaveJournal::recover(m_folder, SaveJournal::Invalid::Kept);
         const ParadoxTable wege = open(WegeFile);
         refuseUnwritable(wege, beside);
         if (!beside.validity.isEmpty())
@@ -295,7 +309,7 @@ private:
     void recoverBeforeSaving()
     {
         try {
-            SaveJournal::recover(m_folder);
+            SaveJournal::recover(m_folder, SaveJournal::Invalid::Kept);
         } catch (const SaveJournal::SetAside &aside) {
             throw EngineError(aside.message() + QStringLiteral("\r\rDeshalb wurde eben nichts gespeichert; nach der Prüfung "
                                                                "bitte noch einmal übernehmen."));

@@ -33,6 +33,8 @@ const QByteArray Trailer = QByteArrayLiteral("DONE");
 constexpr int HashSize = 8;
 constexpr qint64 LargestFile = qint64(1) << 40;
 constexpr qint64 LargestJournal = qint64(1) << 30;
+// How much longer than twice the new journal a kept journal may be before it is cut.
+constexpr qint64 KeptSlack = 64 * 1024;
 
 // One run of bytes a save changes: the bytes there before (those within the old length) and
 // after (those within the new length).
@@ -200,8 +202,14 @@ QString rangeDamage(const FileEntry &entry, const Range &range)
     return QString();
 }
 
-Reading parse(const QByteArray &journal)
+Reading parse(const QByteArray &written)
 {
+    // A journal written over the one of an earlier save keeps that one's length: zero bytes
+    // follow its end mark.
+    qsizetype end = written.size();
+    while (end > 0 && written[end - 1] == '\0')
+        --end;
+    const QByteArray journal = written.left(end);
     Reading reading;
     const int tail = HashSize + int(Trailer.size());
     const bool earlier = journal.startsWith(EarlierMagic);
@@ -279,30 +287,57 @@ Reading readJournal(const QString &path)
     return parse(bytes);
 }
 
-// Writes the journal and makes it and its name in the folder last: the journal's bytes go to
-// disk while the folder is synced, and both are done before the call returns.
+// Writes the journal and makes it last. The journal a save before left (made invalid) is written
+// over in place, so that only its bytes change and the folder stays as it is; a new one is created
+// and the folder synced too (the journal's bytes go to disk meanwhile). Both are done before the
+// call returns.
 void writeJournal(const QString &folder, const QString &path, const QByteArray &journal)
 {
     Handle file;
-    check(SaveFiles::open(path, O_WRONLY | O_CREAT | O_TRUNC, file.get()), path);
-    const qsizetype half = journal.size() / 2;
-    check(SaveFiles::writeAt(file.get(), 0, journal.left(half)), path);
+    int opening = SaveFiles::open(path, O_RDWR | O_CREAT | O_EXCL, file.get());
+    const bool created = opening == 0;
+    if (opening == EEXIST)
+        opening = SaveFiles::open(path, O_RDWR, file.get());
+    check(opening, path);
+    qint64 size = 0;
+    check(SaveFiles::sizeOf(file.get(), size), path);
+    QByteArray bytes = journal;
+    if (size > 2 * journal.size() + KeptSlack)
+        check(SaveFiles::resize(file.get(), journal.size()), path); // not a whole earlier journal of zeros each time
+    else if (size > journal.size())
+        bytes.append(QByteArray(size - journal.size(), '\0'));
+    const qsizetype half = bytes.size() / 2;
+    check(SaveFiles::writeAt(file.get(), 0, bytes.left(half)), path);
     step("journal-half-written");
-    check(SaveFiles::writeAt(file.get(), half, journal.mid(half)), path);
+    check(SaveFiles::writeAt(file.get(), half, bytes.mid(half)), path);
     SaveFiles::startWriting(file.get());
-    checkFolder(SaveFiles::syncFolder(folder), folder);
+    if (created)
+        checkFolder(SaveFiles::syncFolder(folder), folder);
     check(SaveFiles::sync(file.get()), path, DuringSync);
     check(file.close(), path);
 }
 
+// Whether the journal's first bytes are cleared: made invalid by a save before.
+bool isCleared(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray start = file.read(Magic.size());
+    return start.size() == Magic.size() && start.count('\0') == start.size();
+}
+
+enum class Kept { No, ForTheNextSave };
+
 // Makes the journal one that changes nothing: its first bytes cleared and synced, then removed (a
-// removal lost in a power cut leaves an invalid journal, so the folder needs no sync). Where it
+// removal lost in a power cut leaves an invalid journal, so the folder needs no sync), or kept for
+// the next save to write over. Where it
 // cannot be cleared: removed and the folder synced; else cut to nothing and synced. False when
 // none of that worked. Once the clearing is written, the journal reads as invalid: that is the
 // commit point, also when its sync fails (then it is removed and the folder synced as well, if
 // that can be done). `problem` tells what failed on the way, also when the journal is invalid in
 // the end.
-bool invalidate(const QString &folder, const QString &path, QString &problem)
+bool invalidate(const QString &folder, const QString &path, QString &problem, Kept kept = Kept::No)
 {
     Handle journal;
     const int opening = SaveFiles::open(path, O_WRONLY, journal.get());
@@ -313,6 +348,8 @@ bool invalidate(const QString &folder, const QString &path, QString &problem)
         if (syncing == 0 && closing != 0)
             syncing = closing;
         step("journal-cleared");
+        if (syncing == 0 && kept == Kept::ForTheNextSave)
+            return true;
         const int removal = SaveFiles::remove(path);
         if (syncing == 0) {
             if (removal != 0 && removal != ENOENT)
@@ -530,18 +567,19 @@ void apply(const QString &folder, const QList<PatchedFile> &changes, const Route
     }
     step("files-synced");
     QString problem;
-    if (!invalidate(folder, path, problem))
+    if (!invalidate(folder, path, problem, Kept::ForTheNextSave))
         undo(folder, path, entries, QStringLiteral("Das Journal %1 lässt sich weder entfernen noch ungültig machen").arg(path));
     // The commit point is passed: the save is done, whatever follows.
     if (!problem.isEmpty())
         qCWarning(saveJournalLog) << "save done, but" << problem;
-    step("journal-removed");
 }
 
-bool recover(const QString &folder)
+bool recover(const QString &folder, Invalid invalid)
 {
     const QString path = journalPath(folder);
     if (!QFileInfo::exists(path))
+        return false;
+    if (invalid == Invalid::Kept && isCleared(path))
         return false;
     const Reading reading = readJournal(path);
     if (reading.state == State::Incomplete) {
@@ -561,6 +599,16 @@ bool recover(const QString &folder)
     if (!invalidate(folder, path, problem) || !problem.isEmpty())
         qCWarning(saveJournalLog) << "interrupted save rolled back;" << problem << "- the journal changes nothing now";
     return true;
+}
+
+void removeInvalid(const QString &folder)
+{
+    const QString path = journalPath(folder);
+    if (!QFileInfo::exists(path) || readJournal(path).state != State::Incomplete)
+        return;
+    if (const int error = SaveFiles::remove(path); error != 0 && error != ENOENT)
+        qCWarning(saveJournalLog) << "journal kept for the next save not removed:" << SaveFiles::describe(error);
+    step("journal-removed");
 }
 
 bool holdsJournal(const QString &folder)

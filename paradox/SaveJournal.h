@@ -15,13 +15,16 @@
 //   1. the journal is written and synced, then the folder: for every range that changes, the
 //      bytes there now and the bytes the save writes, and each file's old and new length;
 //   2. the table files are changed and synced, one after the other;
-//   3. the journal is made invalid: its first bytes cleared and synced, then it is removed (a
-//      removal lost in a power cut leaves an invalid journal); where clearing fails, removed and
-//      the folder synced, or else cut to nothing and synced.
+//   3. the journal is made invalid: its first bytes cleared and synced; where that fails, removed
+//      and the folder synced, or else cut to nothing and synced.
 // Step 3 done is the commit point. A failure before it undoes the save at once, in the same
-// process, and the failure says so; a failure after it (removing the cleared journal) is logged,
-// and the save counts as done. A journal that was not written whole, or was made invalid,
-// changes nothing, and the next opening removes it.
+// process, and the failure says so; a failure after it is logged, and the save counts as done. A
+// journal that was not written whole, or was made invalid, changes nothing.
+//
+// The invalid journal stays beside the tables while the logbook is open: the next save writes over
+// it in place, which spares the disk creating and removing a file, and the folder a sync, at every
+// save. Closing the logbook removes it (removeInvalid), and so does the next opening where the
+// program ended without closing.
 //
 // Every write puts the save's final bytes at its place, so that each byte of a range holds its old
 // or its new value at every moment, however the writes are split.
@@ -60,10 +63,17 @@ QString journalPath(const QString &folder);
 // `route` is kept in the journal: a journal set aside later names it.
 void apply(const QString &folder, const QList<PatchedFile> &changes, const RouteBeingSaved &route = {});
 
+enum class Invalid { Removed, Kept };
+
 // Rolls back an interrupted save in `folder`; true when there was one. A journal that is not
-// complete is removed. The caller holds the table locks. Throws SetAside when the journal cannot
-// be applied (see above), EngineError when the rollback cannot be completed (the journal stays).
-bool recover(const QString &folder);
+// complete is removed; one a save made invalid is kept with Invalid::Kept, as before a save. The
+// caller holds the table locks. Throws SetAside when the journal cannot be applied (see above),
+// EngineError when the rollback cannot be completed (the journal stays).
+bool recover(const QString &folder, Invalid invalid = Invalid::Removed);
+
+// Removes the journal the last save made invalid and left for the next one, when the logbook is
+// closed. The caller holds the table locks. A failure is logged: the journal changes nothing.
+void removeInvalid(const QString &folder);
 
 // True when `folder` holds a complete journal, one that recover() would act on.
 bool holdsJournal(const QString &folder);

@@ -11,6 +11,9 @@
 //   paradox_save_helper hold-lock FILE
 //   paradox_save_helper append-each FOLDER REG MARK COUNT   (COUNT appends of "[MARK i]", each
 //                                                           only when the route lacks it)
+//   paradox_save_helper two-appends FOLDER REG1 LENGTH1 REG2 LENGTH2 [STEP[:N] | write:N]
+//                           (LENGTH1 times "e" appended to REG1, then LENGTH2 times "f" to REG2,
+//                           in one opening; the kill point counts over both saves)
 
 #include "logbook/Failure.h"
 #include "paradox/ParadoxLogbook.h"
@@ -86,6 +89,15 @@ int main(int argc, char *argv[])
             killAt(arguments.value(5));
             const QString text = arguments.value(4);
             return logbook->appendComments(arguments.value(3), [&text](const QString &) { return text; }) ? 0 : 3;
+        }
+        if (mode == QLatin1String("two-appends")) {
+            killAt(arguments.value(7));
+            const QString first(arguments.value(4).toInt(), u'e');
+            const QString second(arguments.value(6).toInt(), u'f');
+            return logbook->appendComments(arguments.value(3), [&first](const QString &) { return first; })
+                    && logbook->appendComments(arguments.value(5), [&second](const QString &) { return second; })
+                ? 0
+                : 3;
         }
         if (mode == QLatin1String("put-back")) {
             killAt(arguments.value(5));

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 extern "C" {
 #include <paradox.h>
@@ -170,10 +171,15 @@ QStringList setAside(const QString &folder)
     return QDir(folder).entryList({QStringLiteral("zackenwelt-import.journal.*")}, QDir::Files);
 }
 
-// The saves of the helper, in this process.
-void save(const QString &operation, const QString &folder)
+// The saves of the helper, in this process. With `earlierSave`, that many characters are appended
+// to another route first, in the same opening; `then` is called just before the save.
+void save(const QString &operation, const QString &folder, int earlierSave = 0, const std::function<void()> &then = {})
 {
     const std::unique_ptr<Logbook> logbook = openParadoxLogbook(folder);
+    if (earlierSave > 0)
+        QVERIFY(logbook->appendComments(ParadoxFixture::routeKey(5, 2), [earlierSave](const QString &) { return QString(earlierSave, u'e'); }));
+    if (then)
+        then();
     if (operation == QLatin1String("append")) {
         QVERIFY(logbook->appendComments(ParadoxFixture::routeKey(4, 6), [](const QString &) { return QString(6000, u'z'); }));
         return;
@@ -287,6 +293,120 @@ private slots:
         QVERIFY(rollbackWrites >= 2);
     }
 
+    // The journal the first save of an opening left (made invalid) is written over in place by the
+    // second: made longer, padded, or cut where it was far longer. Killed at each write of both
+    // saves, the opening finds the tables from before the first or from between the two; the
+    // saves that end leave those after both, and the closing takes the journal away.
+    void killedWritingOverTheKeptJournal_data()
+    {
+        QTest::addColumn<int>("firstLength");
+        QTest::addColumn<int>("secondLength");
+        QTest::newRow("second journal longer") << 100 << 6000;
+        QTest::newRow("second journal shorter") << 6000 << 100;
+        QTest::newRow("kept journal far longer, cut") << 200'000 << 100;
+    }
+
+    void killedWritingOverTheKeptJournal()
+    {
+        QFETCH(int, firstLength);
+        QFETCH(int, secondLength);
+        const QString first = ParadoxFixture::routeKey(5, 2);
+        const QString second = ParadoxFixture::routeKey(2, 8);
+        const QStringList arguments{QString::number(firstLength), second, QString::number(secondLength)};
+        QMap<QString, QByteArray> before;
+        QMap<QString, QByteArray> between;
+        QMap<QString, QByteArray> after;
+        {
+            QTemporaryDir dir;
+            makeLogbook(dir.path(), 4, true);
+            before = ParadoxFixture::snapshot(dir.path());
+            QCOMPARE(runHelper({QStringLiteral("two-appends"), dir.path(), first, QString::number(firstLength), second, QStringLiteral("0")}), 0);
+            between = comparable(ParadoxFixture::snapshot(dir.path()));
+        }
+        {
+            QTemporaryDir dir;
+            writeFiles(dir.path(), before);
+            QCOMPARE(runHelper(QStringList{QStringLiteral("two-appends"), dir.path(), first} << arguments), 0);
+            QVERIFY(!QFileInfo::exists(SaveJournal::journalPath(dir.path())));
+            after = comparable(ParadoxFixture::snapshot(dir.path()));
+        }
+        QVERIFY(comparable(before) != between && between != after);
+        int killedInTheSecond = 0;
+        for (int n = 1;; ++n) {
+            const QByteArray where = QStringLiteral("killed at write %1").arg(n).toUtf8();
+            QTemporaryDir dir;
+            writeFiles(dir.path(), before);
+            const int result = runHelper(QStringList{QStringLiteral("two-appends"), dir.path(), first}
+                                         << arguments << QStringLiteral("write:%1").arg(n));
+            if (result == 0) { // both saves have fewer writes
+                QVERIFY2(comparable(ParadoxFixture::snapshot(dir.path())) == after, where);
+                break;
+            }
+            QVERIFY2(result == Crashed, where);
+            {
+                JournalWarnings warnings;
+                openParadoxLogbook(dir.path());
+            }
+            const auto state = comparable(ParadoxFixture::snapshot(dir.path())); // no journal, none set aside
+            QVERIFY2(state == comparable(before) || state == between, where);
+            killedInTheSecond += state == between ? 1 : 0;
+            verifyReadable(dir.path());
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(killedInTheSecond >= 4);
+
+        // Killed with the second journal made invalid, before the logbook was closed: both stand.
+        QTemporaryDir dir;
+        writeFiles(dir.path(), before);
+        QCOMPARE(runHelper(QStringList{QStringLiteral("two-appends"), dir.path(), first} << arguments << QStringLiteral("journal-cleared:2")),
+                 KilledExit);
+        QVERIFY(QFileInfo::exists(SaveJournal::journalPath(dir.path())) && !SaveJournal::holdsJournal(dir.path()));
+        openParadoxLogbook(dir.path());
+        QCOMPARE(comparable(ParadoxFixture::snapshot(dir.path())), after);
+    }
+
+    // Within one opening the journal stays, made invalid, from one save to the next and is written
+    // over; closing the logbook removes it, and a journal that another process's save holds stays.
+    void journalKeptBetweenSaves()
+    {
+        QTemporaryDir dir;
+        makeLogbook(dir.path());
+        const QString path = SaveJournal::journalPath(dir.path());
+        const auto inode = [&path] {
+            struct stat status = {};
+            return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : ino_t(0);
+        };
+        {
+            const std::unique_ptr<Logbook> logbook = openParadoxLogbook(dir.path());
+            const QString reg = ParadoxFixture::routeKey(1, 2);
+            QVERIFY(logbook->appendComments(reg, [](const QString &) { return QString(5000, u'b'); }));
+            QVERIFY(QFileInfo::exists(path) && !SaveJournal::holdsJournal(dir.path()));
+            const ino_t first = inode();
+            QVERIFY(logbook->appendComments(reg, [](const QString &) { return QStringLiteral("c"); }));
+            QCOMPARE(inode(), first); // written over, not made anew
+            QVERIFY(!SaveJournal::holdsJournal(dir.path()));
+            QCOMPARE(logbook->storedComments(reg), std::optional<QString>(QString(900, u'a') + QString(5000, u'b') + u'c'));
+        }
+        QVERIFY(!QFileInfo::exists(path));
+
+        // Closing while a save elsewhere holds the locks: the journal is left alone.
+        {
+            std::unique_ptr<Logbook> logbook = openParadoxLogbook(dir.path());
+            QVERIFY(logbook->appendComments(ParadoxFixture::routeKey(2, 2), [](const QString &) { return QStringLiteral("d"); }));
+            QProcess holder;
+            holder.start(QStringLiteral(ZW_PARADOX_SAVE_HELPER), {QStringLiteral("hold-lock"), QDir(dir.path()).filePath(QStringLiteral("wege.DB"))});
+            QVERIFY(holder.waitForReadyRead(10000));
+            JournalWarnings warnings;
+            logbook.reset();
+            QVERIFY(QFileInfo::exists(path));
+            holder.closeWriteChannel();
+            QVERIFY(holder.waitForFinished(10000));
+        }
+        openParadoxLogbook(dir.path());
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
     void killedSaveLeavesBeforeOrAfter_data()
     {
         QTest::addColumn<QString>("operation");
@@ -340,10 +460,18 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<int>("error");
         QTest::addColumn<bool>("lasting");
+        QTest::addColumn<int>("earlierSave"); // characters appended by a save before, in the same opening
         for (const char *operation : {"append", "insert", "put-back", "delete"})
             for (const auto &[name, error] : {std::pair{"EIO", EIO}, std::pair{"ENOSPC", ENOSPC}})
                 for (const bool lasting : {false, true})
-                    QTest::addRow("%s, %s %s", operation, name, lasting ? "from there on" : "once") << operation << error << lasting;
+                    QTest::addRow("%s, %s %s", operation, name, lasting ? "from there on" : "once") << operation << error << lasting << 0;
+        // After an earlier save of the same opening, whose journal is written over in place: made
+        // longer, or cut where it was far longer.
+        for (const int earlier : {100, 200'000})
+            for (const char *operation : {"append", "insert"})
+                for (const bool lasting : {false, true})
+                    QTest::addRow("%s after an append of %d characters, EIO %s", operation, earlier, lasting ? "from there on" : "once")
+                        << operation << EIO << lasting << earlier;
     }
 
     void errorAtEachStep()
@@ -351,22 +479,24 @@ private slots:
         QFETCH(QString, operation);
         QFETCH(int, error);
         QFETCH(bool, lasting);
+        QFETCH(int, earlierSave);
         QStringList steps;
         QMap<QString, QByteArray> after;
         {
             QTemporaryDir dir;
             makeLogbook(dir.path());
-            SaveFiles::setFaultHook([&steps](const char *name, const QString &path) {
-                steps.append(QString::fromLatin1(name) + u' ' + QFileInfo(path).fileName());
+            bool armed = false;
+            SaveFiles::setFaultHook([&steps, &armed](const char *name, const QString &path) {
+                if (armed)
+                    steps.append(QString::fromLatin1(name) + u' ' + QFileInfo(path).fileName());
                 return 0;
             });
-            save(operation, dir.path());
+            save(operation, dir.path(), earlierSave, [&armed] { armed = true; });
             SaveFiles::setFaultHook({});
             after = comparable(tables(dir.path()));
         }
         // The commit point: the journal opened again to be cleared, after every table is synced.
-        const QString openJournal = QStringLiteral("open zackenwelt-import.journal");
-        const qsizetype commit = steps.indexOf(openJournal, steps.indexOf(openJournal) + 1);
+        const qsizetype commit = steps.lastIndexOf(QStringLiteral("open zackenwelt-import.journal"));
         QVERIFY2(commit > 8, qPrintable(steps.join(u',')));
         QVERIFY(steps.contains(QStringLiteral("sync zackenwelt-import.journal")));
 
@@ -374,16 +504,22 @@ private slots:
             const QByteArray where = QStringLiteral("error at step %1 (%2)").arg(failing).arg(steps[failing]).toUtf8();
             QTemporaryDir dir;
             makeLogbook(dir.path());
-            const auto before = tables(dir.path());
+            QMap<QString, QByteArray> before;
             JournalWarnings warnings;
+            bool armed = false;
             qsizetype seen = 0;
             SaveFiles::setFaultHook([&](const char *, const QString &) {
+                if (!armed)
+                    return 0;
                 const qsizetype at = seen++;
                 return at == failing || (lasting && at > failing) ? error : 0;
             });
             QString failure;
             try {
-                save(operation, dir.path());
+                save(operation, dir.path(), earlierSave, [&] {
+                    before = tables(dir.path());
+                    armed = true;
+                });
             } catch (const EngineError &caught) {
                 failure = caught.message();
             }
