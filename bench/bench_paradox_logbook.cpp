@@ -59,10 +59,18 @@ struct Stores
     Logbook &store(int which) { return which == 0 ? *sqlite : which == 1 ? *paradox : *indexed; }
 };
 
+// Closed at the end of main, while Qt is still there: closing a Paradox logbook tidies its folder.
+std::unique_ptr<Stores> &openStores()
+{
+    static std::unique_ptr<Stores> instance;
+    return instance;
+}
+
 Stores &stores()
 {
-    static Stores instance;
-    return instance;
+    if (!openStores())
+        openStores() = std::make_unique<Stores>();
+    return *openStores();
 }
 
 void storeLabel(benchmark::State &state)
@@ -203,5 +211,7 @@ int main(int argc, char **argv)
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return printTargets(reporter);
+    const int result = printTargets(reporter);
+    openStores().reset();
+    return result;
 }
