@@ -10,8 +10,6 @@
 #include "paradox/TableChange.h"
 
 #include <QDir>
-
-#include <cstring>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QFileInfo>

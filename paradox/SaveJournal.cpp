@@ -329,14 +329,13 @@ bool isCleared(const QString &path)
 
 enum class Kept { No, ForTheNextSave };
 
-// Makes the journal one that changes nothing: its first bytes cleared and synced, then removed (a
-// removal lost in a power cut leaves an invalid journal, so the folder needs no sync), or kept for
-// the next save to write over. Where it
-// cannot be cleared: removed and the folder synced; else cut to nothing and synced. False when
-// none of that worked. Once the clearing is written, the journal reads as invalid: that is the
-// commit point, also when its sync fails (then it is removed and the folder synced as well, if
-// that can be done). `problem` tells what failed on the way, also when the journal is invalid in
-// the end.
+// Makes the journal one that changes nothing: its first bytes cleared and synced, then kept for
+// the next save to write over, or removed (a removal lost in a power cut leaves an invalid journal,
+// so the folder needs no sync). Where it cannot be cleared: removed and the folder synced; else cut
+// to nothing and synced. False when none of that worked. Once the clearing is written, the journal
+// reads as invalid: that is the commit point, also when its sync fails (then it is removed and the
+// folder synced as well, where that can be done). `problem` tells what failed on the way, also
+// when the journal is invalid in the end.
 bool invalidate(const QString &folder, const QString &path, QString &problem, Kept kept = Kept::No)
 {
     Handle journal;
@@ -604,7 +603,7 @@ bool recover(const QString &folder, Invalid invalid)
 void removeInvalid(const QString &folder)
 {
     const QString path = journalPath(folder);
-    if (!QFileInfo::exists(path) || readJournal(path).state != State::Incomplete)
+    if (!QFileInfo::exists(path) || (!isCleared(path) && readJournal(path).state != State::Incomplete))
         return;
     if (const int error = SaveFiles::remove(path); error != 0 && error != ENOENT)
         qCWarning(saveJournalLog) << "journal kept for the next save not removed:" << SaveFiles::describe(error);
