@@ -137,7 +137,6 @@ public:
 
     bool appendComments(const QString &reg, const std::function<QString(const QString &)> &decide) override
     {
-        // The folder is listed once: the files locked are the ones checked below.
         const SecondaryIndex::Beside beside = besideWege();
         const FamilyLock lock(m_folder, familyFiles(beside));
         recoverBeforeSaving();
@@ -170,7 +169,6 @@ public:
     void storeNewRoute(const NewRouteRecord &route) override
     {
         NewRouteRow::refuseWithoutKeys(route);
-        // The folder is listed once: the files locked are the ones checked below.
         const SecondaryIndex::Beside beside = besideWege();
         const FamilyLock lock(m_folder, familyFiles(beside));
         recoverBeforeSaving();
@@ -198,7 +196,6 @@ public:
     ConditionalChange replaceComments(const QString &reg,
                                       const std::function<std::optional<QString>(const QString &)> &decide) override
     {
-        // The folder is listed once: the files locked are the ones checked below.
         const SecondaryIndex::Beside beside = besideWege();
         const FamilyLock lock(m_folder, familyFiles(beside));
         SaveJournal::recover(m_folder, SaveJournal::Invalid::Kept);
@@ -222,7 +219,6 @@ public:
 
     ConditionalChange deleteRoute(const QString &reg, const std::function<bool(const NewRouteRecord &)> &decide) override
     {
-        // The folder is listed once: the files locked are the ones checked below.
         const SecondaryIndex::Beside beside = besideWege();
         const FamilyLock lock(m_folder, familyFiles(beside));
         SaveJournal::recover(m_folder, SaveJournal::Invalid::Kept);
@@ -300,6 +296,7 @@ private:
     }
     QStringList familyFiles() const { return familyFiles(besideWege()); }
 
+    // A save lists the folder once, so that the files it locks are the ones it checks and writes.
     SecondaryIndex::Beside besideWege() const { return SecondaryIndex::find(m_tables[WegeFile].table); }
 
     // Rolls back an interrupted save before a save of ours. One that is set aside stops this save

@@ -327,8 +327,6 @@ bool isCleared(const QString &path)
     return start.size() == Magic.size() && start.count('\0') == start.size();
 }
 
-enum class Kept { No, ForTheNextSave };
-
 // Makes the journal one that changes nothing: its first bytes cleared and synced, then kept for
 // the next save to write over, or removed (a removal lost in a power cut leaves an invalid journal,
 // so the folder needs no sync). Where it cannot be cleared: removed and the folder synced; else cut
@@ -336,7 +334,7 @@ enum class Kept { No, ForTheNextSave };
 // reads as invalid: that is the commit point, also when its sync fails (then it is removed and the
 // folder synced as well, where that can be done). `problem` tells what failed on the way, also
 // when the journal is invalid in the end.
-bool invalidate(const QString &folder, const QString &path, QString &problem, Kept kept = Kept::No)
+bool invalidate(const QString &folder, const QString &path, QString &problem, Invalid invalid = Invalid::Removed)
 {
     Handle journal;
     const int opening = SaveFiles::open(path, O_WRONLY, journal.get());
@@ -347,7 +345,7 @@ bool invalidate(const QString &folder, const QString &path, QString &problem, Ke
         if (syncing == 0 && closing != 0)
             syncing = closing;
         step("journal-cleared");
-        if (syncing == 0 && kept == Kept::ForTheNextSave)
+        if (syncing == 0 && invalid == Invalid::Kept)
             return true;
         const int removal = SaveFiles::remove(path);
         if (syncing == 0) {
@@ -566,7 +564,7 @@ void apply(const QString &folder, const QList<PatchedFile> &changes, const Route
     }
     step("files-synced");
     QString problem;
-    if (!invalidate(folder, path, problem, Kept::ForTheNextSave))
+    if (!invalidate(folder, path, problem, Invalid::Kept))
         undo(folder, path, entries, QStringLiteral("Das Journal %1 lässt sich weder entfernen noch ungültig machen").arg(path));
     // The commit point is passed: the save is done, whatever follows.
     if (!problem.isEmpty())

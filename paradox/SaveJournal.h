@@ -12,8 +12,9 @@
 
 // All-or-nothing changes of the table files in one folder, through a rollback journal beside the
 // tables. A save goes:
-//   1. the journal is written and synced, then the folder: for every range that changes, the
-//      bytes there now and the bytes the save writes, and each file's old and new length;
+//   1. the journal is written and synced (and the folder, where the journal is new): for every
+//      range that changes, the bytes there now and the bytes the save writes, and each file's old
+//      and new length;
 //   2. the table files are changed and synced, one after the other;
 //   3. the journal is made invalid: its first bytes cleared and synced; where that fails, removed
 //      and the folder synced, or else cut to nothing and synced.
@@ -63,6 +64,7 @@ QString journalPath(const QString &folder);
 // `route` is kept in the journal: a journal set aside later names it.
 void apply(const QString &folder, const QList<PatchedFile> &changes, const RouteBeingSaved &route = {});
 
+// What becomes of a journal that is, or is made, invalid: removed, or kept for the next save.
 enum class Invalid { Removed, Kept };
 
 // Rolls back an interrupted save in `folder`; true when there was one. A journal that is not
