@@ -2,6 +2,7 @@
 
 #include "import/BatchSummary.h"
 #include "import/FailureGuard.h"
+#include "ui/DesignScale.h"
 #include "ui/GradeDialog.h"
 #include "ui/MessageBoxes.h"
 
@@ -75,11 +76,12 @@ BatchReviewDialog::BatchReviewDialog(QList<BatchPage> pages, int linkCount, Logb
     m_table->setHorizontalHeaderLabels({QStringLiteral("Gipfel"), QStringLiteral("Weg"), QStringLiteral("Schlüssel"),
                                         QStringLiteral("Ergebnis"), QStringLiteral("Neu")});
     // Fixed widths: sizing columns to their contents would measure every row. A cut text shows
-    // whole on hover and in the detail below.
-    m_table->setColumnWidth(SummitColumn, 190);
-    m_table->setColumnWidth(RouteColumn, 160);
-    m_table->setColumnWidth(KeyColumn, 100);
-    m_table->setColumnWidth(NewCountColumn, 45);
+    // whole on hover and in the detail below. The widths are drawn at 96 dots per inch.
+    const DesignScale px(*m_table);
+    m_table->setColumnWidth(SummitColumn, px(190));
+    m_table->setColumnWidth(RouteColumn, px(160));
+    m_table->setColumnWidth(KeyColumn, px(100));
+    m_table->setColumnWidth(NewCountColumn, px(45));
     m_table->horizontalHeader()->setSectionResizeMode(OutcomeColumn, QHeaderView::Stretch);
     m_table->installEventFilter(this);
 

@@ -1,5 +1,7 @@
 #include "ui/BrowserSplitter.h"
 
+#include "ui/DesignScale.h"
+
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -16,10 +18,16 @@ int BrowserSplitter::paneSpace() const
     return height() - handleWidth();
 }
 
+int BrowserSplitter::minimumPane() const
+{
+    return DesignScale(*this)(MinimumPane);
+}
+
 int BrowserSplitter::legalHandlePosition(int handlePosition) const
 {
-    int position = std::min(handlePosition, paneSpace() - MinimumPane);
-    if (position <= MinimumPane)
+    const int minimum = minimumPane();
+    int position = std::min(handlePosition, paneSpace() - minimum);
+    if (position <= minimum)
         position = 0;
     return position;
 }

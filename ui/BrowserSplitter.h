@@ -5,7 +5,7 @@
 
 // The bar between the two browsers. While it is dragged a line shows the new place; the panes are
 // resized on release. The upper pane closes completely when dragged to 30 pixels or less, and the
-// lower pane keeps at least 30 pixels.
+// lower pane keeps at least 30 pixels (pixels at 96 dots per inch, scaled with the screen's setting).
 class BrowserSplitter : public QSplitter
 {
     Q_OBJECT
@@ -14,6 +14,9 @@ public:
     static constexpr int MinimumPane = 30;
 
     explicit BrowserSplitter(QWidget *parent = nullptr);
+
+    // MinimumPane on this screen.
+    int minimumPane() const;
 
     // Where the bar may stand when dragged to handlePosition (the upper pane's height).
     int legalHandlePosition(int handlePosition) const;

@@ -1,5 +1,7 @@
 #include "ui/GradeDialog.h"
 
+#include "ui/DesignScale.h"
+
 #include <QComboBox>
 #include <QFrame>
 #include <QGuiApplication>
@@ -17,13 +19,13 @@ GradeDialog::TestAnswer &testAnswer()
     return answer;
 }
 
-QLabel *makeLabel(QWidget *parent, const char *name, int left, int top, const QString &text,
+QLabel *makeLabel(QWidget *parent, const char *name, QPoint place, const QString &text,
                   bool maroon = false)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
-    label->move(left, top);
+    label->move(place);
     if (maroon) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, QColor(128, 0, 0));
@@ -55,40 +57,42 @@ void GradeDialog::buildLayout(const QStringList &grades)
     QFont font(QStringLiteral("MS Sans Serif"), 8);
     font.setStyleHint(QFont::SansSerif);
     setFont(font);
-    setFixedSize(380, 176);
+    // Places and sizes drawn at 96 dots per inch.
+    const DesignScale px(*this);
+    setFixedSize(px(QSize(380, 176)));
     setModal(true);
 
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setGeometry(300, 8, 75, 25);
+    OKBtn->setGeometry(px(QRect(300, 8, 75, 25)));
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
 
     CancelBtn = new QPushButton(QStringLiteral("&Abbrechen"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setGeometry(300, 38, 75, 25);
+    CancelBtn->setGeometry(px(QRect(300, 38, 75, 25)));
     CancelBtn->setAutoDefault(false);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    Bevel1->setGeometry(8, 8, 281, 161);
+    Bevel1->setGeometry(px(QRect(8, 8, 281, 161)));
     Bevel1->lower();
 
-    Label1 = makeLabel(this, "Label1", 28, 20, QStringLiteral("Fehlende Daten zum Weg."));
+    Label1 = makeLabel(this, "Label1", QPoint(px(28), px(20)), QStringLiteral("Fehlende Daten zum Weg."));
     LabelWegDaten = new QLabel(this);
     LabelWegDaten->setObjectName(QStringLiteral("LabelWegDaten"));
     LabelWegDaten->setTextFormat(Qt::PlainText);
     LabelWegDaten->setWordWrap(true);
     LabelWegDaten->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    LabelWegDaten->setGeometry(28, 36, 255, 30);
+    LabelWegDaten->setGeometry(px(QRect(28, 36, 255, 30)));
     LabelWegDaten->hide();
-    Label9 = makeLabel(this, "Label9", 28, 68, QStringLiteral("&Grad"), true);
-    Label13 = makeLabel(this, "Label13", 60, 68, QStringLiteral("af"), true);
-    Label11 = makeLabel(this, "Label11", 100, 68, QStringLiteral("(   )"));
-    Label12 = makeLabel(this, "Label12", 156, 68, QStringLiteral("&RP"));
-    LabelGRDO = makeLabel(this, "LabelGRDO", 200, 68, QStringLiteral("&original Grad"));
+    Label9 = makeLabel(this, "Label9", QPoint(px(28), px(68)), QStringLiteral("&Grad"), true);
+    Label13 = makeLabel(this, "Label13", QPoint(px(60), px(68)), QStringLiteral("af"), true);
+    Label11 = makeLabel(this, "Label11", QPoint(px(100), px(68)), QStringLiteral("(   )"));
+    Label12 = makeLabel(this, "Label12", QPoint(px(156), px(68)), QStringLiteral("&RP"));
+    LabelGRDO = makeLabel(this, "LabelGRDO", QPoint(px(200), px(68)), QStringLiteral("&original Grad"));
 
     Box_NeuerWeg_GRD = makeLookupBox("Box_NeuerWeg_GRD", 28, QStringLiteral("Schwierigkeit (sächsisch af)"), grades);
     Box_NeuerWeg_GRDOU = makeLookupBox("Box_NeuerWeg_GRDOU", 88,
@@ -98,13 +102,13 @@ void GradeDialog::buildLayout(const QStringList &grades)
 
     Edit_GrdO = new QLineEdit(this);
     Edit_GrdO->setObjectName(QStringLiteral("Edit_GrdO"));
-    Edit_GrdO->setGeometry(208, 84, 41, 21);
+    Edit_GrdO->setGeometry(px(QRect(208, 84, 41, 21)));
 
-    Label10 = makeLabel(this, "Label10", 28, 112, QStringLiteral("&Sprung"));
+    Label10 = makeLabel(this, "Label10", QPoint(px(28), px(112)), QStringLiteral("&Sprung"));
 
     Box_NeuerWeg_GRDSprung = new QComboBox(this);
     Box_NeuerWeg_GRDSprung->setObjectName(QStringLiteral("Box_NeuerWeg_GRDSprung"));
-    Box_NeuerWeg_GRDSprung->setGeometry(28, 128, 57, 21);
+    Box_NeuerWeg_GRDSprung->setGeometry(px(QRect(28, 128, 57, 21)));
     Box_NeuerWeg_GRDSprung->setEditable(true);
     // Typed text is the value; it is never added to the list.
     Box_NeuerWeg_GRDSprung->setInsertPolicy(QComboBox::NoInsert);
@@ -134,7 +138,7 @@ QComboBox *GradeDialog::makeLookupBox(const char *name, int left, const QString 
 {
     auto *box = new QComboBox(this);
     box->setObjectName(QLatin1String(name));
-    box->setGeometry(left, 84, 57, 21);
+    box->setGeometry(DesignScale(*this)(QRect(left, 84, 57, 21)));
     box->setEditable(false);
     box->addItems(grades);
     box->setCurrentIndex(-1);

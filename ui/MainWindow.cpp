@@ -3,6 +3,7 @@
 #include "import/FailureGuard.h"
 #include "ui/BatchTakeOver.h"
 #include "ui/BrowserSplitter.h"
+#include "ui/DesignScale.h"
 #include "ui/GlobeIcon.h"
 #include "ui/LogbookStatusLine.h"
 #include "ui/MainWindowDisplays.h"
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -39,6 +41,17 @@ QFont windowFont()
     QFont font(QStringLiteral("MS Sans Serif"), 8);
     font.setStyleHint(QFont::SansSerif);
     return font;
+}
+
+// The window's size as drawn, no taller than the room the screen leaves beside its panels. Only
+// the browsers give up height (the import strip's is fixed); the width stays, since a narrower
+// window would cut the strip.
+QSize fittedToScreen(const QWidget &window, const QSize &wanted)
+{
+    const QScreen *screen = window.screen();
+    if (!screen)
+        return wanted;
+    return {wanted.width(), std::min(wanted.height(), screen->availableGeometry().height())};
 }
 
 template<typename Widget>
@@ -156,7 +169,8 @@ void MainWindow::buildLayout()
 {
     setWindowTitle(QStringLiteral("Steigheft - %1 Datenbank-Klient").arg(SiteAddress::websiteName()));
     setFont(windowFont());
-    resize(ClientWidth, ClientHeight);
+    // Every place and size below is drawn at 96 dots per inch.
+    const DesignScale px(*this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -164,13 +178,13 @@ void MainWindow::buildLayout()
 
     Splitter1 = new BrowserSplitter(this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->setHandleWidth(SplitterBarHeight);
+    Splitter1->setHandleWidth(px.span(UpperPaneHeight, SplitterBarHeight));
     Panel2 = makePanel(Splitter1, "Panel2");
     Panel3 = makePanel(Splitter1, "Panel3");
     // The panes may shrink to nothing; the splitter's own rules keep the lower one at 30 pixels.
     Panel2->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     Panel3->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    Panel3->setMinimumHeight(BrowserSplitter::MinimumPane);
+    Panel3->setMinimumHeight(Splitter1->minimumPane());
     Splitter1->addWidget(Panel2);
     Splitter1->addWidget(Panel3);
     Splitter1->setCollapsible(0, true);
@@ -178,7 +192,7 @@ void MainWindow::buildLayout()
     // A change of the window's height goes to the lower browser only.
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({UpperPaneHeight, LowerPaneHeight});
+    Splitter1->setSizes({px(UpperPaneHeight), px.span(UpperPaneHeight + SplitterBarHeight, LowerPaneHeight)});
     layout->addWidget(Splitter1, 1);
 
     WebBrowser1 = makeBrowser(Panel2, "WebBrowser1");
@@ -186,73 +200,73 @@ void MainWindow::buildLayout()
     WebBrowser1->setPage(new NewWindowRedirectPage(QWebEngineProfile::defaultProfile(), *WebBrowser2, WebBrowser1));
 
     Panel4 = makePanel(this, "Panel4");
-    Panel4->setFixedHeight(ControlStripHeight);
+    Panel4->setFixedHeight(px.span(ClientHeight - ControlStripHeight, ControlStripHeight));
     layout->addWidget(Panel4);
 
     // Below the import strip, so that no control of the layout moves: the window is that much taller.
     m_logbookLine = new LogbookStatusLine(this);
     layout->addWidget(m_logbookLine);
-    resize(ClientWidth, ClientHeight + m_logbookLine->height());
+    resize(fittedToScreen(*this, QSize(px(ClientWidth), px(ClientHeight) + m_logbookLine->height())));
 
-    SpeedButton1 = makeControl<QToolButton>(Panel4, "SpeedButton1", QRect(6, 4, 133, 25));
+    SpeedButton1 = makeControl<QToolButton>(Panel4, "SpeedButton1", px(QRect(6, 4, 133, 25)));
     SpeedButton1->setText(u'&' + SiteAddress::websiteName());
     SpeedButton1->setIcon(globeIcon());
-    SpeedButton1->setIconSize(QSize(16, 16));
+    SpeedButton1->setIconSize(px(QSize(16, 16)));
     SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
 
-    BitBtn1 = makeControl<QPushButton>(Panel4, "BitBtn1", QRect(6, 32, 133, 25));
+    BitBtn1 = makeControl<QPushButton>(Panel4, "BitBtn1", px(QRect(6, 32, 133, 25)));
     BitBtn1->setText(QStringLiteral("&Daten Übernehmen"));
     BitBtn1->setEnabled(false);
 
     // The batch take-over, in the free space under the take-over button.
-    BitBtnAlleWege = makeControl<QPushButton>(Panel4, "BitBtnAlleWege", QRect(6, 60, 133, 25));
+    BitBtnAlleWege = makeControl<QPushButton>(Panel4, "BitBtnAlleWege", px(QRect(6, 60, 133, 25)));
     BitBtnAlleWege->setText(QStringLiteral("&Alle Wege dieser Seite"));
 
     // Its companion for the whole logbook, at the foot of the strip, under the route's labels.
-    BitBtnMeineWege = makeControl<QPushButton>(Panel4, "BitBtnMeineWege", QRect(6, 182, 133, 25));
+    BitBtnMeineWege = makeControl<QPushButton>(Panel4, "BitBtnMeineWege", px(QRect(6, 182, 133, 25)));
     BitBtnMeineWege->setText(QStringLiteral("Neues auf &meinen Wegen"));
     // Wider than its companion where the font needs it; the memos begin at 224.
-    BitBtnMeineWege->resize(std::clamp(BitBtnMeineWege->sizeHint().width(), 133, 212), 25);
+    BitBtnMeineWege->resize(std::clamp(BitBtnMeineWege->sizeHint().width(), px(133), px(212)), px(25));
 
     // Created before the memos, so that a long text runs under Memo3.
-    LabelGebiet = makeRouteLabel(Panel4, "LabelGebiet", 8, 88);
-    LabelGipfel = makeRouteLabel(Panel4, "LabelGipfel", 8, 104);
-    LabelWeg = makeRouteLabel(Panel4, "LabelWeg", 8, 120);
-    LabelGrad = makeRouteLabel(Panel4, "LabelGrad", 8, 136);
-    LabelREG = makeRouteLabel(Panel4, "LabelREG", 12, 160);
+    LabelGebiet = makeRouteLabel(Panel4, "LabelGebiet", px(8), px(88));
+    LabelGipfel = makeRouteLabel(Panel4, "LabelGipfel", px(8), px(104));
+    LabelWeg = makeRouteLabel(Panel4, "LabelWeg", px(8), px(120));
+    LabelGrad = makeRouteLabel(Panel4, "LabelGrad", px(8), px(136));
+    LabelREG = makeRouteLabel(Panel4, "LabelREG", px(12), px(160));
 
-    Label111 = makeControl<QLabel>(Panel4, "Label111", QRect(224, 4, 0, 0));
+    Label111 = makeControl<QLabel>(Panel4, "Label111", px(QRect(224, 4, 0, 0)));
     Label111->setText(QStringLiteral("Neue &Einträge"));
     Label111->adjustSize();
 
     // Memo2 and Memo1 show the page's comment lines and the route's stored comments; Memo3,
     // the list of new entries, covers them.
-    Memo2 = makeMemo(Panel4, "Memo2", QRect(224, 100, 329, 17), Qt::ScrollBarAlwaysOn);
-    Memo1 = makeMemo(Panel4, "Memo1", QRect(224, 128, 329, 77), Qt::ScrollBarAlwaysOff);
-    Memo3 = makeMemo(Panel4, "Memo3", QRect(224, 20, 329, 185), Qt::ScrollBarAlwaysOff);
+    Memo2 = makeMemo(Panel4, "Memo2", px(QRect(224, 100, 329, 17)), Qt::ScrollBarAlwaysOn);
+    Memo1 = makeMemo(Panel4, "Memo1", px(QRect(224, 128, 329, 77)), Qt::ScrollBarAlwaysOff);
+    Memo3 = makeMemo(Panel4, "Memo3", px(QRect(224, 20, 329, 185)), Qt::ScrollBarAlwaysOff);
     Memo3->raise();
 
-    Panel5 = makeControl<QFrame>(Panel4, "Panel5", QRect(568, 12, 5, 193));
+    Panel5 = makeControl<QFrame>(Panel4, "Panel5", px(QRect(568, 12, 5, 193)));
     Panel5->setFrameStyle(QFrame::VLine | QFrame::Sunken);
 
-    const int stripRight = ClientWidth - 4;
-    Label1 = makeWrappingLabel(Panel4, "Label1", QRect(584, 8, 154, 26), 2,
+    const int stripRight = px(ClientWidth - 4);
+    Label1 = makeWrappingLabel(Panel4, "Label1", px(QRect(584, 8, 154, 26)), 2,
                                QStringLiteral("Einem der bereits gespeicherten Wege zu&ordnen"), stripRight);
     Label1->hide();
 
-    CheckListBoxWege = makeControl<RouteCheckList>(Panel4, "CheckListBoxWege", QRect(584, 36, 169, 97));
+    CheckListBoxWege = makeControl<RouteCheckList>(Panel4, "CheckListBoxWege", px(QRect(584, 36, 169, 97)));
     CheckListBoxWege->hide();
 
-    Label2 = makeWrappingLabel(Panel4, "Label2", QRect(584, 144, 125, 13), 1,
+    Label2 = makeWrappingLabel(Panel4, "Label2", px(QRect(584, 144, 125, 13)), 1,
                                QStringLiteral("Als neuen Weg speichern."), stripRight);
     Label2->hide();
 
-    CheckBox1 = makeControl<QCheckBox>(Panel4, "CheckBox1", QRect(588, 160, 97, 17));
+    CheckBox1 = makeControl<QCheckBox>(Panel4, "CheckBox1", px(QRect(588, 160, 97, 17)));
     CheckBox1->setText(QStringLiteral("&Neuer Weg"));
     CheckBox1->hide();
 
-    SpeedButton2 = makeControl<QToolButton>(Panel4, "SpeedButton2", QRect(584, 184, 173, 22));
+    SpeedButton2 = makeControl<QToolButton>(Panel4, "SpeedButton2", px(QRect(584, 184, 173, 22)));
     SpeedButton2->setText(QStringLiteral("&Speichern"));
     SpeedButton2->setFocusPolicy(Qt::NoFocus);
     SpeedButton2->setEnabled(false);

@@ -1,10 +1,13 @@
 #include "ui/RouteCheckList.h"
 
 #include "import/GermanNameOrder.h"
+#include "ui/DesignScale.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace {
 
@@ -16,7 +19,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(RouteCheckList::ItemHeight);
+        // Drawn at 96 dots per inch; never lower than its text.
+        const int drawn = option.widget ? DesignScale(*option.widget)(RouteCheckList::ItemHeight) : RouteCheckList::ItemHeight;
+        size.setHeight(std::max(drawn, option.fontMetrics.height()));
         return size;
     }
 };

@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -219,6 +220,9 @@ void TestLayout::initTestCase()
 void TestLayout::init()
 {
     QFETCH(double, fontScale);
+    // On a screen set above 96 dots per inch the setting has made the font larger already.
+    if (fontScale != 1.0 && qApp->primaryScreen()->logicalDotsPerInch() > 96)
+        QSKIP("the screen's setting enlarges the font itself");
     QFont font = m_defaultFont;
     font.setPointSizeF(m_defaultFont.pointSizeF() * fontScale);
     QApplication::setFont(font);

@@ -4,6 +4,7 @@
 
 #include "import/MemoText.h"
 #include "logbook/EngineConfig.h"
+#include "ui/DesignScale.h"
 #include "ui/LogbookStatusLine.h"
 #include "ui/MainWindow.h"
 
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRubberBand>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStyle>
@@ -45,6 +47,7 @@ private slots:
     void startsWithoutRoutesTableAfterReportingIt();
 
     void panelsHaveTheirDesignSizes();
+    void fitsTheScreenWithTheStripWhole();
     void controlsStandAtTheirPlaces_data();
     void controlsStandAtTheirPlaces();
     void batchButtonStandsInFreeSpace();
@@ -79,6 +82,8 @@ private slots:
     void memoKeepsHardLinesAsTheWorkflowCountsThem();
 
 private:
+    // The design's pixels (drawn at 96 dots per inch) on the test's screen.
+    DesignScale px() const { return DesignScale(*m_window); }
     template<typename Widget = QWidget>
     Widget *control(const char *name) const
     {
@@ -123,8 +128,9 @@ void TestMainWindow::showWindow()
 void TestMainWindow::startsInItsInitialState()
 {
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Steigheft - zackenwelt.de Datenbank-Klient"));
-    // The design's client area, and below it the line that names the logbook.
-    QCOMPARE(m_window->size(), QSize(776, 628 + control("LogbookLine")->height()));
+    // The design's client area, and below it the line that names the logbook; no taller than the screen.
+    const int available = m_window->screen()->availableGeometry().height();
+    QCOMPARE(m_window->size(), QSize(px()(776), std::min(px()(628) + control("LogbookLine")->height(), available)));
     QVERIFY(m_messages->messages.isEmpty());
     QCOMPARE(QApplication::applicationName(), QStringLiteral("Zackenwelt Import"));
     QCOMPARE(QApplication::applicationVersion(), QStringLiteral("0.9.1.0"));
@@ -192,16 +198,34 @@ void TestMainWindow::startsWithoutRoutesTableAfterReportingIt()
 void TestMainWindow::panelsHaveTheirDesignSizes()
 {
     showWindow();
-    QCOMPARE(control("Panel2")->geometry(), QRect(0, 0, 776, 273));
+    if (m_window->height() < px()(628) + control("LogbookLine")->height())
+        QSKIP("The screen is lower than the window as drawn: fitsTheScreenWithTheStripWhole checks it");
+    const DesignScale px = this->px();
+    QCOMPARE(control("Panel2")->geometry(), px(QRect(0, 0, 776, 273)));
     QSplitterHandle *bar = control<QSplitter>("Splitter1")->handle(1);
-    QCOMPARE(bar->contentsRect().translated(bar->pos()), QRect(0, 273, 776, 3));
-    QCOMPARE(control("Panel3")->geometry(), QRect(0, 276, 776, 140));
-    QCOMPARE(control("Panel4")->geometry(), QRect(0, 416, 776, 212));
-    QCOMPARE(control("LogbookLine")->geometry().topLeft(), QPoint(0, 628));
-    QCOMPARE(control("LogbookLine")->width(), 776);
+    QCOMPARE(bar->contentsRect().translated(bar->pos()), px(QRect(0, 273, 776, 3)));
+    QCOMPARE(control("Panel3")->geometry(), px(QRect(0, 276, 776, 140)));
+    QCOMPARE(control("Panel4")->geometry(), px(QRect(0, 416, 776, 212)));
+    QCOMPARE(control("LogbookLine")->geometry().topLeft(), QPoint(0, px(628)));
+    QCOMPARE(control("LogbookLine")->width(), px(776));
     // Each browser fills its panel 1 pixel in from each side.
-    QCOMPARE(control("WebBrowser1")->geometry(), QRect(1, 1, 774, 271));
-    QCOMPARE(control("WebBrowser2")->geometry(), QRect(1, 1, 774, 138));
+    QCOMPARE(control("WebBrowser1")->geometry(), px(QRect(0, 0, 776, 273)).adjusted(1, 1, -1, -1));
+    QCOMPARE(control("WebBrowser2")->geometry(), px(QRect(0, 276, 776, 140)).translated(0, -px(276)).adjusted(1, 1, -1, -1));
+}
+
+void TestMainWindow::fitsTheScreenWithTheStripWhole()
+{
+    showWindow();
+    const DesignScale px = this->px();
+    const int line = control("LogbookLine")->height();
+    QVERIFY(m_window->height() <= std::max(m_window->screen()->availableGeometry().height(), px(628) + line));
+    // The strip and the logbook line keep their size at the window's foot; the browsers share the rest.
+    const int strip = px(QRect(0, 416, 776, 212)).height();
+    QCOMPARE(control("Panel4")->geometry(), QRect(0, m_window->height() - line - strip, px(776), strip));
+    QCOMPARE(control("LogbookLine")->geometry().bottom(), m_window->height() - 1);
+    QVERIFY(control("Panel3")->height() >= control<QSplitter>("Splitter1")->handleWidth());
+    QCOMPARE(control("BitBtn1")->geometry(), px(QRect(6, 32, 133, 25)));
+    QCOMPARE(control("SpeedButton2")->geometry(), px(QRect(584, 184, 173, 22)));
 }
 
 void TestMainWindow::controlsStandAtTheirPlaces_data()
@@ -256,17 +280,18 @@ void TestMainWindow::controlsStandAtTheirPlaces()
     QFETCH(QSize, size);
     QFETCH(bool, wraps);
     showWindow();
+    const DesignScale px = this->px();
 
     QWidget *widget = control(name.toLatin1().constData());
     QCOMPARE(widget->parentWidget(), control("Panel4"));
-    QCOMPARE(widget->pos(), place);
+    QCOMPARE(widget->pos(), QPoint(px(place.x()), px(place.y())));
     if (wraps) {
         auto *label = qobject_cast<QLabel *>(widget);
-        QVERIFY(label->width() >= size.width() && label->height() >= size.height());
+        QVERIFY(label->width() >= px(QRect(place, size)).width() && label->height() >= px(QRect(place, size)).height());
         QVERIFY(label->heightForWidth(label->width()) <= label->height());
         QVERIFY(label->geometry().right() < control("Panel4")->width());
     } else if (size.isValid()) {
-        QCOMPARE(widget->size(), size);
+        QCOMPARE(widget->size(), px(QRect(place, size)).size());
     }
 }
 
