@@ -544,9 +544,12 @@ void TestHistoryWindow::showsAnEntryWholeInItsPane()
     QVERIFY2(text->cursorRect(end).bottom() < text->viewport()->height(),
              qPrintable(QStringLiteral("%1 > %2").arg(text->cursorRect(end).bottom()).arg(text->viewport()->height())));
     QCOMPARE(text->verticalScrollBar()->maximum(), 0);
+    // A picture of each for a look by eye, when asked for: <name>-<row>.png.
     const QString picture = qEnvironmentVariable("ZW_HISTORY_ENTRY_SCREENSHOT");
-    if (!picture.isEmpty())
-        m_program->historyWindow()->grab().save(QString(picture).replace(QStringLiteral(".png"), QStringLiteral("-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z0-9]+"), QStringLiteral("-")))));
+    if (!picture.isEmpty()) {
+        const QString row = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z0-9]+"), QStringLiteral("-"));
+        m_program->historyWindow()->grab().save(QString(picture).replace(QStringLiteral(".png"), u'-' + row + QStringLiteral(".png")));
+    }
 }
 
 ZW_UI_TEST_MAIN(TestHistoryWindow)
