@@ -72,30 +72,57 @@ Program::Program(std::unique_ptr<Logbook> logbook, const QString &historyFile)
     });
 
     m_history = std::make_unique<History>(historyFile);
-    // Single saves and the batch's saves go into the history alike.
-    const SaveListener intoHistory = [this](const SavedRoute &saved) {
-        m_history->record(saved);
-        if (m_historyWindow && m_historyWindow->isVisible())
-            m_historyWindow->reload();
-        // A save ties its page to the route it went to (a candidate chosen, a new route).
-        rememberPage(saved.logbook, saved.pageAddress, saved.reg, QStringList());
-    };
-    m_workflow->setSaveListener(intoHistory);
+    if (!m_history->isWritable())
+        historyNotKept(m_history->notice().isEmpty() ? QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden.")
+                                                           .arg(m_history->file())
+                                                     : m_history->notice());
+    // Single saves and the batch's saves go into the history alike. A history that cannot be
+    // written is told once, on the logbook line; the single save then says nothing more, and the
+    // batch's row says that it cannot be undone from the window.
+    m_workflow->setSaveListener([this](const SavedRoute &saved) { recordSave(saved); });
     m_workflow->setMatchListener([this](const MatchedPage &page) {
         rememberPage(page.logbook, page.pageAddress, page.reg, page.commentLines);
     });
     m_seenRoutes = std::make_unique<SeenRoutesRun>(*m_history, *m_logbook, *m_batchTakeOver, *m_window);
     m_window->bindSeenRoutes(*m_seenRoutes);
-    m_batchTakeOver->setSaveListener(intoHistory);
+    m_batchTakeOver->setSaveListener([this](const SavedRoute &saved) {
+        if (!recordSave(saved))
+            throw Failure(m_window->logbookLine().historyNotKept());
+    });
     QObject::connect(&m_window->logbookLine(), &LogbookStatusLine::historyRequested, m_window.get(), [this] {
         runGuarded(m_window->displays(), [this] { showHistory(); });
     });
 }
 
+bool Program::recordSave(const SavedRoute &saved)
+{
+    if (m_historyNotKept)
+        return false;
+    try {
+        m_history->record(saved);
+    } catch (const Failure &failure) {
+        qCWarning(lcHistory) << "save not entered in the history:" << failure.message();
+        historyNotKept(failure.message() + QStringLiteral("\n\nWas in diesem Lauf gespeichert wird, kommt nicht in den Verlauf "
+                                                          "und kann nicht im Fenster „Verlauf“ rückgängig gemacht werden."));
+        return false;
+    }
+    if (m_historyWindow && m_historyWindow->isVisible())
+        m_historyWindow->reload();
+    // A save ties its page to the route it went to (a candidate chosen, a new route).
+    rememberPage(saved.logbook, saved.pageAddress, saved.reg, QStringList());
+    return true;
+}
+
+void Program::historyNotKept(const QString &why)
+{
+    m_historyNotKept = true;
+    m_window->logbookLine().showHistoryNotKept(why);
+}
+
 void Program::rememberPage(const QString &logbook, const QString &address, const QString &reg,
                            const QStringList &commentLines)
 {
-    if (!SeenPages::isWebPage(address) || reg.isEmpty() || !m_history->isWritable())
+    if (!SeenPages::isWebPage(address) || reg.isEmpty() || !m_history->isWritable() || m_historyNotKept)
         return;
     SeenPage page;
     page.logbook = logbook;

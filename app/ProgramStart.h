@@ -54,6 +54,10 @@ public:
     SeenRoutesRun &seenRoutes() { return *m_seenRoutes; }
 
 private:
+    // Enters the save in the history; false when the history is not kept in this run. The first
+    // refusal is told on the logbook line, and the history is not tried again in this run.
+    bool recordSave(const SavedRoute &saved);
+    void historyNotKept(const QString &why);
     // Remembers that the page belongs to the route (the pages "Neues auf meinen Wegen" visits).
     void rememberPage(const QString &logbook, const QString &address, const QString &reg,
                       const QStringList &commentLines);
@@ -67,6 +71,7 @@ private:
     std::unique_ptr<History> m_history;
     std::unique_ptr<HistoryWindow> m_historyWindow;
     std::unique_ptr<SeenRoutesRun> m_seenRoutes;
+    bool m_historyNotKept = false;
 };
 
 // The program's start-up, event loop and shutdown. Without the alias the user is offered the

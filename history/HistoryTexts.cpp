@@ -64,15 +64,25 @@ QString details(const HistoryEntry &entry)
 
 QString undoQuestion(const QList<HistoryEntry> &entries)
 {
+    QList<HistoryEntry> standing;
+    QList<HistoryEntry> undone;
+    for (const HistoryEntry &entry : entries)
+        (entry.undoneAt ? undone : standing).append(entry);
     QStringList lines;
-    lines << countText(entries.size(), QStringLiteral("%n Speicherung rückgängig machen?"),
+    lines << countText(standing.size(), QStringLiteral("%n Speicherung rückgängig machen?"),
                        QStringLiteral("%n Speicherungen rückgängig machen? Die neueste zuerst, jede für sich:"));
-    for (const HistoryEntry &entry : UndoDecisions::newestFirst(entries)) {
+    for (const HistoryEntry &entry : UndoDecisions::newestFirst(standing)) {
         const QString what = entry.kind == SavedRoute::Kind::CommentsAppended
             ? countText(lineCount(entry.appended), QStringLiteral("die angehängte Zeile wird aus den Kommentaren entfernt"),
                         QStringLiteral("die %n angehängten Zeilen werden aus den Kommentaren entfernt"))
             : QStringLiteral("der Weg wird aus dem Logbuch gelöscht, sein Schlüssel ist danach wieder frei");
         lines << QStringLiteral("• %1, %2: %3.").arg(time(entry.savedAt), routeOf(entry), what);
+    }
+    if (!undone.isEmpty()) {
+        lines << QString() << QStringLiteral("Ausgelassen, weil schon rückgängig gemacht:");
+        for (const HistoryEntry &entry : UndoDecisions::newestFirst(undone))
+            lines << QStringLiteral("• %1, %2: rückgängig gemacht am %3.")
+                         .arg(time(entry.savedAt), routeOf(entry), time(*entry.undoneAt));
     }
     lines << QString()
           << QStringLiteral("Hat sich der Weg seitdem geändert, bleibt er, wie er ist.");

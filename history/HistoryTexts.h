@@ -16,7 +16,8 @@ QString time(const QDateTime &utc);
 QString kind(SavedRoute::Kind kind);
 // Everything the entry holds, for the window's text pane.
 QString details(const HistoryEntry &entry);
-// The question before an undo: what will happen to each entry, newest first.
+// The question before an undo: what will happen to each entry, newest first. Entries undone
+// already are not undone again: the question leaves them out of its count and names them apart.
 QString undoQuestion(const QList<HistoryEntry> &entries);
 // What came of one undo, after the route's name.
 QString outcome(const UndoResult &result);

@@ -6,6 +6,7 @@
 #include "import/ImportWorkflow.h"
 #include "import/MemoText.h"
 #include "import/RouteKeys.h"
+#include "import/SummitRouteMatching.h"
 #include "logbook/Logbook.h"
 
 namespace {
@@ -60,7 +61,9 @@ SavedRoute savedRoute(Logbook &logbook, const BatchPage &page, SavedRoute::Kind 
     saved.logbook = logbook.location();
     saved.reg = reg;
     saved.summitName = page.summit;
-    saved.routeName = page.chosenRoute.isEmpty() ? page.route : page.chosenRoute;
+    const QString shown = page.chosenRoute.isEmpty() ? page.route : page.chosenRoute;
+    // The route written, as the logbook names it (a new route: the name it was stored under).
+    saved.routeName = kind == SavedRoute::Kind::NewRoute ? shown : NameOfRouteWritten(logbook, page.summitKey, reg, shown);
     saved.pageAddress = page.url.toString();
     return saved;
 }

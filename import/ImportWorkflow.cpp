@@ -377,7 +377,11 @@ void ImportWorkflow::tellSaved(SavedRoute saved)
     saved.savedAt = QDateTime::currentDateTimeUtc();
     saved.logbook = m_logbook.location();
     saved.summitName = m_match.summitName;
-    saved.routeName = saved.kind == SavedRoute::Kind::NewRoute ? saved.newRoute.name : m_match.routeName;
+    // The route written, as the logbook names it: a candidate chosen or a name matched without
+    // regard to case or umlauts is the stored route's, not the page's.
+    saved.routeName = saved.kind == SavedRoute::Kind::NewRoute
+        ? saved.newRoute.name
+        : NameOfRouteWritten(m_logbook, m_match.summitKey, saved.reg, m_match.routeName);
     saved.pageAddress = m_page.address;
     try {
         m_saveListener(saved);

@@ -1,5 +1,6 @@
 #include "import/SummitRouteMatching.h"
 
+#include "import/ImportLog.h"
 #include "logbook/Logbook.h"
 
 QString TransliterateUmlauts(const QString &text)
@@ -63,6 +64,28 @@ RouteSearch FindRoute(Logbook &logbook, const QString &summitKey, const QString 
     }
     search.outcome = RouteSearch::Outcome::NoMatch;
     return search;
+}
+
+std::optional<QString> StoredRouteName(Logbook &logbook, const QString &summitKey, const QString &reg)
+{
+    for (const RouteRow &route : logbook.routesOfSummit(summitKey))
+        if (route.reg == reg)
+            return route.name;
+    return std::nullopt;
+}
+
+QString NameOfRouteWritten(Logbook &logbook, const QString &summitKey, const QString &reg, const QString &shown)
+{
+    try {
+        if (const std::optional<QString> stored = StoredRouteName(logbook, summitKey, reg))
+            return *stored;
+        qCWarning(lcImport) << "route" << reg << "written but not found under its summit" << summitKey;
+    } catch (const Failure &failure) {
+        qCWarning(lcImport) << "name of route" << reg << "not read:" << failure.message();
+    } catch (const std::exception &error) {
+        qCWarning(lcImport) << "name of route" << reg << "not read:" << error.what();
+    }
+    return shown;
 }
 
 std::optional<QString> FindRouteREG(Logbook &logbook, const QString &summitKey, const QString &routeName)

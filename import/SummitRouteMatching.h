@@ -43,6 +43,15 @@ struct RouteSearch
 // no stored route: it leaves the choice to the user.
 RouteSearch FindRoute(Logbook &logbook, const QString &summitKey, const QString &routeName);
 
+// The stored name (Weg) of the summit's route whose key equals `reg` exactly; none when the summit
+// has no such route.
+std::optional<QString> StoredRouteName(Logbook &logbook, const QString &summitKey, const QString &reg);
+
+// The name a save names the route it wrote to by: the stored name of the route under `reg`, read
+// now. `shown` (the name the take-over showed) when the logbook cannot tell it; nothing is thrown,
+// as the save has happened already.
+QString NameOfRouteWritten(Logbook &logbook, const QString &summitKey, const QString &reg, const QString &shown);
+
 // The key of the one stored route of the summit that bears exactly this name; none when no route
 // or several do.
 std::optional<QString> FindRouteREG(Logbook &logbook, const QString &summitKey, const QString &routeName);

@@ -17,12 +17,49 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <algorithm>
+#include <iterator>
+
+namespace {
+
+// The lines of an ordinary entry's text: a new route with a few lines of comments.
+constexpr int OrdinaryEntryLines = 20;
+
+// The height of the list showing `rows` rows under its header.
+int listHeight(const QTableView &list, int rows)
+{
+    return list.horizontalHeader()->sizeHint().height() + rows * list.verticalHeader()->defaultSectionSize()
+        + 2 * list.frameWidth();
+}
+
+// The height of the text pane showing `lines` lines.
+int textHeight(const QPlainTextEdit &text, qsizetype lines)
+{
+    const int margin = qCeil(text.document()->documentMargin());
+    return int(lines) * text.fontMetrics().lineSpacing() + 2 * margin + 2 * text.frameWidth() + 2;
+}
+
+// The lines `text` takes when its lines are wrapped at `width` pixels (a word wrap may take a
+// little more room than the text's width: a line is counted as wrapped a little early).
+qsizetype wrappedLines(const QFontMetrics &metrics, QString text, int width)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    const int room = std::max(1, width - metrics.averageCharWidth() * 8);
+    qsizetype lines = 0;
+    for (const QString &line : text.split(u'\n'))
+        lines += std::max(1, (metrics.horizontalAdvance(line) + room - 1) / room);
+    return lines;
+}
+
+} // namespace
 
 // The entries as rows, as the history lists them (without what they stored). A cell's text is
 // made when it is shown, so that ten thousand entries cost no text that nobody sees.
@@ -155,7 +192,7 @@ void HistoryWindow::buildLayout()
     m_filter = new HistoryFilter(this);
     m_filter->setSourceModel(m_model);
 
-    auto *splitter = new QSplitter(Qt::Vertical, this);
+    auto *splitter = m_splitter = new QSplitter(Qt::Vertical, this);
     m_list = new QTableView(splitter);
     m_list->setObjectName(QStringLiteral("HistoryList"));
     m_list->setModel(m_filter);
@@ -218,7 +255,38 @@ void HistoryWindow::buildLayout()
     connect(m_undo, &QPushButton::clicked, this, [this] { undoSelected(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    resize(900, 560);
+    // Wide enough for the columns and an address, high enough for a few rows and the whole text of
+    // an ordinary entry, in the font's measure; never beyond the screen.
+    const int others = layout->sizeHint().height() - splitter->sizeHint().height();
+    QSize size(std::max(900, 110 * m_text->fontMetrics().averageCharWidth()),
+               others + listHeight(*m_list, 8) + splitter->handleWidth() + textHeight(*m_text, OrdinaryEntryLines));
+    if (const QScreen *shownOn = screen())
+        size = size.boundedTo(shownOn->availableGeometry().size() - QSize(40, 60));
+    resize(size);
+    splitter->setSizes({listHeight(*m_list, 8), textHeight(*m_text, OrdinaryEntryLines)});
+}
+
+void HistoryWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    fitText();
+}
+
+void HistoryWindow::fitText()
+{
+    QList<int> sizes = m_splitter->sizes();
+    if (sizes.size() != 2 || !isVisible())
+        return;
+    const QString text = m_text->toPlainText().isEmpty() ? m_text->placeholderText() : m_text->toPlainText();
+    const int margin = qCeil(m_text->document()->documentMargin());
+    const int needed = textHeight(*m_text, wrappedLines(m_text->fontMetrics(), text, m_text->viewport()->width() - 2 * margin));
+    if (sizes[1] >= needed)
+        return;
+    // The pane grows, the list keeps a few rows; it never shrinks, so the list does not jump about.
+    const int total = sizes[0] + sizes[1];
+    sizes[1] = std::max(sizes[1], std::min(needed, total - listHeight(*m_list, 3)));
+    sizes[0] = total - sizes[1];
+    m_splitter->setSizes(sizes);
 }
 
 void HistoryWindow::reload()
@@ -259,11 +327,14 @@ QList<HistoryEntry> HistoryWindow::selectedEntries(bool whole) const
 void HistoryWindow::showSelected()
 {
     const QList<HistoryEntry> entries = selectedEntries(false);
-    m_undo->setEnabled(!entries.isEmpty() && m_history.isWritable());
+    // An entry undone already is not undone again: it alone leaves nothing to undo.
+    const bool standing = std::any_of(entries.begin(), entries.end(), [](const HistoryEntry &entry) { return !entry.undoneAt; });
+    m_undo->setEnabled(standing && m_history.isWritable());
     if (entries.size() == 1) {
         try {
             const QList<HistoryEntry> whole = selectedEntries(true);
             m_text->setPlainText(whole.isEmpty() ? QString() : HistoryTexts::details(whole.first()));
+            fitText();
         } catch (const Failure &failure) {
             m_text->setPlainText(failure.message());
         }
@@ -283,11 +354,18 @@ void HistoryWindow::undoSelected()
         MessageBoxes::show(this, QStringLiteral("Rückgängig machen"), QMessageBox::Critical, failure.message());
         return;
     }
-    if (entries.isEmpty())
+    // The question names the entries undone already apart; only the others are undone.
+    QList<HistoryEntry> standing;
+    std::copy_if(entries.begin(), entries.end(), std::back_inserter(standing),
+                 [](const HistoryEntry &entry) { return !entry.undoneAt; });
+    if (standing.isEmpty()) {
+        // Undone meanwhile, from another window or program: the list shows it now.
+        reload();
         return;
+    }
     if (!MessageBoxes::ask(this, QStringLiteral("Rückgängig machen"), HistoryTexts::undoQuestion(entries)))
         return;
-    const QList<UndoResult> results = undoSaves(m_logbook, m_history, entries, QDateTime::currentDateTimeUtc());
+    const QList<UndoResult> results = undoSaves(m_logbook, m_history, standing, QDateTime::currentDateTimeUtc());
     const bool allUndone = std::all_of(results.begin(), results.end(),
                                        [](const UndoResult &result) { return result.outcome == UndoOutcome::Undone; });
     reload();

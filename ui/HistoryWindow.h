@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class QTableView;
 
 // The window "Verlauf": the saves the history holds, newest first, for the logbook open now (all
@@ -33,9 +34,15 @@ public:
     // Reads the history again (after a save, or another program's undo).
     void reload();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildLayout();
     void showSelected();
+    // Gives the text pane the height its text needs, taken from the list as far as the list keeps
+    // a few rows.
+    void fitText();
     void undoSelected();
     // The selected entries, as listed or whole (read from the history).
     QList<HistoryEntry> selectedEntries(bool whole) const;
@@ -49,6 +56,7 @@ private:
     QLineEdit *m_search = nullptr;
     QCheckBox *m_allLogbooks = nullptr;
     QTableView *m_list = nullptr;
+    QSplitter *m_splitter = nullptr;
     QPlainTextEdit *m_text = nullptr;
     QPushButton *m_undo = nullptr;
     QPushButton *m_close = nullptr;

@@ -1,7 +1,10 @@
 #include "ui/LogbookStatusLine.h"
 
+#include "ui/MessageBoxes.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyle>
 #include <QToolButton>
 
 #include <algorithm>
@@ -23,6 +26,19 @@ LogbookStatusLine::LogbookStatusLine(QWidget *parent)
     m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(m_text, 1);
 
+    m_notKept = new QToolButton(this);
+    m_notKept->setObjectName(QStringLiteral("HistoryNotKept"));
+    m_notKept->setText(QStringLiteral("Verlauf wird nicht geführt"));
+    m_notKept->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    m_notKept->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_notKept->setFocusPolicy(Qt::NoFocus);
+    m_notKept->setAutoRaise(true);
+    m_notKept->hide();
+    layout->addWidget(m_notKept);
+    connect(m_notKept, &QToolButton::clicked, this, [this] {
+        MessageBoxes::show(window(), QStringLiteral("Verlauf"), QMessageBox::Warning, m_historyNotKept);
+    });
+
     m_history = new QToolButton(this);
     m_history->setObjectName(QStringLiteral("ShowHistory"));
     m_history->setText(QStringLiteral("Verlauf …"));
@@ -42,7 +58,11 @@ LogbookStatusLine::LogbookStatusLine(QWidget *parent)
     layout->addWidget(m_switch);
     connect(m_switch, &QToolButton::clicked, this, &LogbookStatusLine::switchRequested);
 
+    // As high as the line is with the note shown, so that the note never moves the window's parts.
+    m_notKept->setIconSize(QSize(m_notKept->fontMetrics().height(), m_notKept->fontMetrics().height()));
+    m_notKept->show();
     setFixedHeight(sizeHint().height());
+    m_notKept->hide();
     showLocation(QString());
 }
 
@@ -50,6 +70,17 @@ void LogbookStatusLine::showLocation(const QString &location)
 {
     m_location = location;
     m_text->setToolTip(location.isEmpty() ? QStringLiteral("Kein Logbuch geöffnet") : location);
+    updateText();
+}
+
+void LogbookStatusLine::showHistoryNotKept(const QString &why)
+{
+    m_historyNotKept = why;
+    m_notKept->setToolTip(why);
+    m_notKept->setAccessibleDescription(why);
+    m_notKept->setVisible(!why.isEmpty());
+    // The location gets the room that is left.
+    layout()->activate();
     updateText();
 }
 

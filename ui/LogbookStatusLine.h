@@ -9,7 +9,7 @@ class QToolButton;
 // The line under the import strip that shows which logbook the window works on: its file, folder,
 // or server and database, shortened in the middle where the line is too narrow, with the whole
 // location as tooltip; the button that opens the history of saves, and the one that asks for
-// another logbook.
+// another logbook. When the history cannot be written, a note beside them says so.
 class LogbookStatusLine : public QFrame
 {
     Q_OBJECT
@@ -20,6 +20,11 @@ public:
     // An empty location: no logbook is open.
     void showLocation(const QString &location);
     const QString &location() const { return m_location; }
+
+    // Says on the line that the history of saves is not kept in this run, `why` on request (its
+    // tooltip, and a box when clicked). An empty text takes the note away.
+    void showHistoryNotKept(const QString &why);
+    const QString &historyNotKept() const { return m_historyNotKept; }
 
 signals:
     void switchRequested();
@@ -34,5 +39,7 @@ private:
     QLabel *m_text = nullptr;
     QToolButton *m_switch = nullptr;
     QToolButton *m_history = nullptr;
+    QToolButton *m_notKept = nullptr;
     QString m_location;
+    QString m_historyNotKept;
 };

@@ -504,6 +504,24 @@ private slots:
         QVERIFY(HistoryTexts::undoQuestion({appended}).startsWith("1 Speicherung rückgängig machen?"));
     }
 
+    // An entry undone already is left out of the question's count and list, and named apart with
+    // the time of its undo.
+    void questionLeavesOutWhatIsUndoneAlready()
+    {
+        HistoryEntry undone = entry(3, "SSBI001004", true);
+        undone.routeName = QStringLiteral("Abendweg");
+        const QString question = HistoryTexts::undoQuestion({entry(2, "SSBI001005"), undone, entry(1, "SSBI001006")});
+        const QStringList lines = question.split(u'\n');
+        QCOMPARE(lines.first(), QStringLiteral("2 Speicherungen rückgängig machen? Die neueste zuerst, jede für sich:"));
+        const qsizetype apart = lines.indexOf(QStringLiteral("Ausgelassen, weil schon rückgängig gemacht:"));
+        QVERIFY2(apart > 2, qPrintable(question));
+        QVERIFY2(lines.at(1).contains("(SSBI001005)") && lines.at(2).contains("(SSBI001006)"), qPrintable(question));
+        QCOMPARE(lines.at(apart + 1), QStringLiteral("• %1, Falkenturm – Abendweg (SSBI001004): rückgängig gemacht am %2.")
+                                          .arg(HistoryTexts::time(Saved), HistoryTexts::time(Saved.addSecs(60))));
+        QCOMPARE(question.count("SSBI001004"), 1);
+        QVERIFY(!HistoryTexts::undoQuestion({entry(2, "SSBI001005")}).contains("Ausgelassen"));
+    }
+
     // Pages are kept once per logbook and address; a later match updates them, a gone page keeps
     // its route, and nothing of one logbook shows in another.
     void remembersRoutePagesPerLogbook()

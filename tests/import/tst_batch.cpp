@@ -503,6 +503,47 @@ private slots:
         QCOMPARE(saveText(added).endsWith(QStringLiteral("; im Fenster nicht rückgängig zu machen")), listenerThrows);
     }
 
+    // The history names the route an append wrote to as the logbook names it, with its key,
+    // however the page was matched to it: a candidate chosen in the row, umlauts spelled out, the
+    // name in another case; the summit as the review shows it.
+    void namesTheRouteWritten_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<int>("chosen"); // -1: matched without a choice
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("reg");
+        QTest::addColumn<QString>("summit");
+        QTest::newRow("candidate chosen") << "Westweg [IV]" << "Mönch, Rathener Gebiet" << 1 << "Talweg" << Talweg << "Mönch";
+        QTest::newRow("umlauts spelled out, summit swapped")
+            << "Suedriss [V]" << "Großer Wehlturm, Kleiner Wehlturm, Wehlener Gebiet" << -1 << "Südriss" << Suedriss
+            << "Kleiner Wehlturm Großer Wehlturm";
+        QTest::newRow("name in other case") << "TALWEG [VIIb]" << "Mönch, Rathener Gebiet" << -1 << "Talweg" << Talweg << "Mönch";
+    }
+    void namesTheRouteWritten()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, place);
+        QFETCH(int, chosen);
+        QFETCH(QString, route);
+        QFETCH(QString, reg);
+        QFETCH(QString, summit);
+        const QUrl address(QStringLiteral("http://127.0.0.1/wege/weg/7"));
+        BatchPage page = examinePage(*m_logbook, address, body(title, place, TwoComments));
+        if (chosen >= 0)
+            chooseCandidate(*m_logbook, page, chosen);
+        QCOMPARE(page.reg, reg);
+        QList<SavedRoute> told;
+        const BatchSave save = saveNewComments(*m_logbook, page, [&](const SavedRoute &saved) { told << saved; });
+        QVERIFY2(savedOrStored(save), qPrintable(saveText(save)));
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().reg, reg);
+        QCOMPARE(told.first().routeName, route);
+        QCOMPARE(told.first().summitName, summit);
+        QCOMPARE(told.first().summitName, page.summit);
+        QCOMPARE(told.first().pageAddress, address.toString());
+    }
+
     void countsInTheSingularAndThePlural_data()
     {
         QTest::addColumn<int>("outcome");

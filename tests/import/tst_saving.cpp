@@ -167,6 +167,48 @@ private slots:
         }
     }
 
+    // The history names the route a save wrote to as the logbook names it, with its key, however
+    // the page was matched to it; the summit as the window shows it; the page's address as it is.
+    void saveNamesTheRouteWritten_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("candidate"); // empty: matched without a choice
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("reg");
+        QTest::newRow("candidate chosen") << "Direkter Zinnenkamin [VIIa]" << "Abendweg" << "Abendweg" << Route;
+        QTest::newRow("another candidate chosen") << "Direkter Zinnenkamin [VIIa]" << "Südwand" << "Südwand" << "SSR0001002";
+        QTest::newRow("umlauts spelled out") << "Suedwand [VIIa]" << "" << "Südwand" << "SSR0001002";
+        QTest::newRow("name in other case") << "ABENDWEG [VIIa]" << "" << "Abendweg" << Route;
+    }
+    void saveNamesTheRouteWritten()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, candidate);
+        QFETCH(QString, route);
+        QFETCH(QString, reg);
+        fx->logbook.addRoute(Route, "Abendweg", "SSR0001", "01.01.2006 10:00 Anna\r\nalt\r\n");
+        fx->logbook.addRoute("SSR0001002", "Südwand", "SSR0001", "01.01.2006 10:00 Anna\r\nalt\r\n");
+        ImportWorkflow &workflow = fx->start();
+        QList<SavedRoute> told;
+        workflow.setSaveListener([&](const SavedRoute &saved) { told.append(saved); });
+        fx->setPage(title, "Falkenturm, Rathener Gebiet", {"01.01.2006 10:00 Anna", "alt", "02.01.2006 10:00 Bert", "neu"});
+        fx->takeOver();
+        if (!candidate.isEmpty()) {
+            RouteListDouble &list = fx->displays.candidates();
+            workflow.pickCandidate(list.select(list.indexOf(candidate)));
+        }
+        QCOMPARE(workflow.routeKey(), reg);
+        runGuarded(fx->displays, [&] { workflow.save(fx->grades); });
+
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().reg, reg);
+        QCOMPARE(told.first().routeName, route);
+        QCOMPARE(told.first().summitName, fx->displays.summit().text());
+        QCOMPARE(told.first().summitName, QStringLiteral("Falkenturm"));
+        QCOMPARE(told.first().pageAddress, fx->page.pageAddress);
+        QVERIFY(fx->logbook.tipp(reg).endsWith("02.01.2006 10:00 Bert\r\nneu\r\n"));
+    }
+
     // A save that appends nothing (everything stored meanwhile) is no entry of the history.
     void saveThatStoresNothingTellsNothing()
     {

@@ -369,6 +369,8 @@ void TestLayout::mainWindowFits()
         displays.routeName().setText(QStringLiteral("Südwestkante mit Einstieg von links"));
         window.logbookLine().showLocation(
             QStringLiteral("/home/anna/Dokumente/Klettern/Steigheft seit 1998/Sicherungen/2024/logbuch-gemeinsam-mit-bernd-und-cleo.sqlite"));
+        window.logbookLine().showHistoryNotKept(QStringLiteral("Der Verlauf /home/anna/.local/share/Zackenwelt Import/verlauf.sqlite "
+                                                               "ist schreibgeschützt."));
     }
     window.show();
     checkShown(window, QStringLiteral("main ") + QString::fromLatin1(QTest::currentDataTag()));
