@@ -195,6 +195,8 @@ void HistoryWindow::buildLayout()
     auto *splitter = m_splitter = new QSplitter(Qt::Vertical, this);
     m_list = new QTableView(splitter);
     m_list->setObjectName(QStringLiteral("HistoryList"));
+    m_list->setAccessibleName(QStringLiteral("Speicherungen"));
+    m_list->setAccessibleDescription(QStringLiteral("Die Speicherungen ins Logbuch, die neueste zuerst"));
     m_list->setModel(m_filter);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -224,6 +226,8 @@ void HistoryWindow::buildLayout()
         header->setSectionResizeMode(column, QHeaderView::Stretch);
     m_text = new QPlainTextEdit(splitter);
     m_text->setObjectName(QStringLiteral("HistoryText"));
+    m_text->setAccessibleName(QStringLiteral("Gespeichert"));
+    m_text->setAccessibleDescription(QStringLiteral("Was die ausgewählte Speicherung gespeichert hat"));
     m_text->setReadOnly(true);
     m_text->setTabChangesFocus(true);
     m_text->setPlaceholderText(QStringLiteral("Eine Speicherung auswählen, um zu sehen, was gespeichert wurde."));

@@ -173,7 +173,7 @@ void LogbookSetupDialog::buildLayout(const Setting &setting)
     layout->addStretch(1);
 
     auto *buttons = new QDialogButtonBox(this);
-    m_setUp = buttons->addButton(switching ? QStringLiteral("Logbuch &wechseln") : QStringLiteral("&Einrichten"),
+    m_setUp = buttons->addButton(switching ? QStringLiteral("&Logbuch wechseln") : QStringLiteral("&Einrichten"),
                                  QDialogButtonBox::AcceptRole);
     m_setUp->setObjectName(QStringLiteral("SetUpButton"));
     m_setUp->setDefault(true);

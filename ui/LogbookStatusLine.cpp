@@ -31,7 +31,7 @@ LogbookStatusLine::LogbookStatusLine(QWidget *parent)
     m_notKept->setText(QStringLiteral("Verlauf wird nicht geführt"));
     m_notKept->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
     m_notKept->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_notKept->setFocusPolicy(Qt::NoFocus);
+    m_notKept->setFocusPolicy(Qt::TabFocus);
     m_notKept->setAutoRaise(true);
     m_notKept->hide();
     layout->addWidget(m_notKept);
@@ -41,9 +41,10 @@ LogbookStatusLine::LogbookStatusLine(QWidget *parent)
 
     m_history = new QToolButton(this);
     m_history->setObjectName(QStringLiteral("ShowHistory"));
-    m_history->setText(QStringLiteral("Verlauf …"));
+    m_history->setText(QStringLiteral("&Verlauf …"));
+    m_history->setAccessibleName(QStringLiteral("Verlauf"));
     m_history->setToolTip(QStringLiteral("Was gespeichert wurde, und es rückgängig machen"));
-    m_history->setFocusPolicy(Qt::NoFocus);
+    m_history->setFocusPolicy(Qt::TabFocus);
     m_history->setAutoRaise(true);
     layout->addWidget(m_history);
     connect(m_history, &QToolButton::clicked, this, &LogbookStatusLine::historyRequested);
@@ -53,7 +54,7 @@ LogbookStatusLine::LogbookStatusLine(QWidget *parent)
     m_switch->setText(QStringLiteral("Logbuch &wechseln …"));
     m_switch->setAccessibleName(QStringLiteral("Logbuch wechseln"));
     m_switch->setToolTip(QStringLiteral("Ein anderes Logbuch einrichten und öffnen"));
-    m_switch->setFocusPolicy(Qt::NoFocus);
+    m_switch->setFocusPolicy(Qt::TabFocus);
     m_switch->setAutoRaise(true);
     layout->addWidget(m_switch);
     connect(m_switch, &QToolButton::clicked, this, &LogbookStatusLine::switchRequested);
@@ -64,6 +65,11 @@ LogbookStatusLine::LogbookStatusLine(QWidget *parent)
     setFixedHeight(sizeHint().height());
     m_notKept->hide();
     showLocation(QString());
+}
+
+QList<QWidget *> LogbookStatusLine::tabStops() const
+{
+    return {m_notKept, m_history, m_switch};
 }
 
 void LogbookStatusLine::showLocation(const QString &location)

@@ -24,6 +24,9 @@ public:
     // Says on the line that the history of saves is not kept in this run, `why` on request (its
     // tooltip, and a box when clicked). An empty text takes the note away.
     void showHistoryNotKept(const QString &why);
+
+    // The line's buttons in reading order, for the window's Tab chain.
+    QList<QWidget *> tabStops() const;
     const QString &historyNotKept() const { return m_historyNotKept; }
 
 signals:

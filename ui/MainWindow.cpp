@@ -271,19 +271,29 @@ void MainWindow::buildLayout()
     SpeedButton2->setFocusPolicy(Qt::NoFocus);
     SpeedButton2->setEnabled(false);
 
-    QWidget::setTabOrder(Memo2, BitBtn1);
-    QWidget::setTabOrder(BitBtn1, BitBtnAlleWege);
-    QWidget::setTabOrder(BitBtnAlleWege, BitBtnMeineWege);
-    QWidget::setTabOrder(BitBtnMeineWege, CheckListBoxWege);
-    QWidget::setTabOrder(CheckListBoxWege, CheckBox1);
-    QWidget::setTabOrder(CheckBox1, Memo1);
-    QWidget::setTabOrder(Memo1, Memo3);
+    // Memo2 and Memo1 lie unseen under Memo3 and take no focus.
+    Memo2->setFocusPolicy(Qt::NoFocus);
+    Memo1->setFocusPolicy(Qt::NoFocus);
+    applyTabOrder();
+    // A browser makes the widget that takes its focus with its first page, and that widget joins
+    // the Tab chain wherever it is made: the order is set again once it is there.
+    for (QWebEngineView *browser : {WebBrowser1, WebBrowser2})
+        connect(browser, &QWebEngineView::loadFinished, this, &MainWindow::applyTabOrder);
 
     // The keyboard reaches what the mouse reaches: the focus-less buttons by their mnemonics, the
     // list and the new entries through their headings.
     Label111->setBuddy(Memo3);
     Label1->setBuddy(CheckListBoxWege);
     nameForScreenReaders();
+}
+
+void MainWindow::applyTabOrder()
+{
+    // Reading order: the browsers, then the strip's columns from left to right, then the logbook line.
+    QList<QWidget *> chain{WebBrowser1, WebBrowser2, BitBtn1, BitBtnAlleWege, BitBtnMeineWege, Memo3, CheckListBoxWege, CheckBox1};
+    chain << m_logbookLine->tabStops();
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
 }
 
 void MainWindow::nameForScreenReaders()

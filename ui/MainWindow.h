@@ -60,6 +60,7 @@ public:
 private:
     void buildLayout();
     void bindEvents();
+    void applyTabOrder();
     void nameForScreenReaders();
     std::optional<ChosenCandidate> chosenCandidate() const;
 

@@ -304,7 +304,7 @@ void TestEndToEnd::aSwitchMidRunTakesOverAndSavesOnTheNewLogbookOnly()
         ++showings;
         // Worded as a switch, naming the logbook open now.
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Logbuch wechseln"));
-        QCOMPARE(findControl<QPushButton>(dialog, "SetUpButton")->text(), QStringLiteral("Logbuch &wechseln"));
+        QCOMPARE(findControl<QPushButton>(dialog, "SetUpButton")->text(), QStringLiteral("&Logbuch wechseln"));
         QCOMPARE(findControl<QLabel>(dialog, "CurrentLogbook")->text(), QStringLiteral("Jetzt geöffnet: ") + openBefore);
         QTest::mouseClick(findControl<QToolButton>(dialog, "ChooseFile"), Qt::LeftButton);
         QTest::mouseClick(findControl<QPushButton>(dialog, "SetUpButton"), Qt::LeftButton);

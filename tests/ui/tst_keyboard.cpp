@@ -32,6 +32,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void importsWithKeysOnly();
+    void tabFollowsReadingOrder();
 
 private:
     template<typename Widget = QWidget>
@@ -41,6 +42,8 @@ private:
     }
     // A key with Alt, as a mnemonic is pressed, to the window that has the focus.
     void pressMnemonic(QWidget &window, Qt::Key key);
+    // The named control the keyboard focus is in: a browser for its page, else the widget itself.
+    QString focusedControl() const;
 
     TestSite m_site;
     std::unique_ptr<LogbookFixture> m_logbook;
@@ -155,6 +158,55 @@ void TestKeyboard::importsWithKeysOnly()
     QCOMPARE(row.value("GRD").toString(), LogbookSchema::saxonGrades().first());
     QCOMPARE(row.value("GRDSprung").toString(), QStringLiteral("2"));
     QCOMPARE(row.value("Tipp").toString(), QStringLiteral("24.08.2020 20:15 Bergfreund\r\nFeucht nach Regen.\r\n"));
+}
+
+QString TestKeyboard::focusedControl() const
+{
+    for (QWidget *widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
+        if (qobject_cast<QWebEngineView *>(widget) || !widget->objectName().isEmpty())
+            return widget->objectName();
+    }
+    return QString();
+}
+
+void TestKeyboard::tabFollowsReadingOrder()
+{
+    // After the import above both browsers hold a page and the route's candidates are shown.
+    auto *upper = control<QWebEngineView>("WebBrowser1");
+    auto *lower = control<QWebEngineView>("WebBrowser2");
+    QVERIFY(!upper->url().isEmpty() && !lower->url().isEmpty());
+    QApplication::setActiveWindow(m_window);
+    QStringList expected{"BitBtn1", "BitBtnAlleWege", "BitBtnMeineWege", "Memo3"};
+    for (const char *name : {"CheckListBoxWege", "CheckBox1"})
+        if (control(name)->isVisible())
+            expected << QString::fromLatin1(name);
+    expected << "ShowHistory" << "SwitchLogbook";
+
+    control("BitBtn1")->setFocus(Qt::TabFocusReason);
+    QStringList walked{focusedControl()};
+    while (walked.size() < expected.size()) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked << focusedControl();
+    }
+    QCOMPARE(walked.join(u' '), expected.join(u' '));
+
+    // The browsers' pages come first in the chain, the upper one before the lower one, also now
+    // that each has made the widget that takes its focus.
+    QStringList pages;
+    for (QWidget *widget = control("SwitchLogbook")->nextInFocusChain(); widget != control("BitBtn1");
+         widget = widget->nextInFocusChain()) {
+        if (widget == upper->focusProxy() || widget == lower->focusProxy())
+            pages << widget->parentWidget()->objectName();
+    }
+    QCOMPARE(pages, (QStringList{"WebBrowser1", "WebBrowser2"}));
+
+    // Backwards from the strip's first button: the lower browser's page.
+    control("BitBtn1")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(focusedControl(), QStringLiteral("WebBrowser2"));
+    // The memos under Memo3 are never reached.
+    for (const char *covered : {"Memo1", "Memo2"})
+        QVERIFY(!(control(covered)->focusPolicy() & Qt::TabFocus));
 }
 
 ZW_UI_TEST_MAIN(TestKeyboard)

@@ -115,6 +115,28 @@ QStringList cutTexts(QWidget &top)
     return cut;
 }
 
+// Letters that more than one shown control of `top` takes as its mnemonic (Alt + letter).
+QStringList sharedMnemonics(QWidget &top)
+{
+    QMultiMap<QChar, QString> owners;
+    for (QWidget *widget : shownControls(top)) {
+        QString text;
+        if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            text = button->text();
+        else if (auto *label = qobject_cast<QLabel *>(widget); label && label->buddy())
+            text = label->text();
+        text.replace(QLatin1String("&&"), QString());
+        const qsizetype mark = text.indexOf(u'&');
+        if (mark >= 0 && mark + 1 < text.size())
+            owners.insert(text.at(mark + 1).toLower(), withoutMnemonic(text));
+    }
+    QStringList shared;
+    for (const QChar letter : owners.uniqueKeys())
+        if (owners.count(letter) > 1)
+            shared << QStringLiteral("Alt+%1: %2").arg(letter.toUpper(), QStringList(owners.values(letter)).join(QStringLiteral(", ")));
+    return shared;
+}
+
 // Controls without a name a screen reader could read out.
 QStringList unnamedControls(QWidget &top)
 {
@@ -247,6 +269,8 @@ void TestLayout::checkShown(QWidget &top, const QString &picture)
     }
     const QStringList cut = cutTexts(top);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+    const QStringList shared = sharedMnemonics(top);
+    QVERIFY2(shared.isEmpty(), qPrintable(shared.join(u'\n')));
     const QStringList unnamed = unnamedControls(top);
     QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("without an accessible name: ") + unnamed.join(QStringLiteral(", "))));
 }

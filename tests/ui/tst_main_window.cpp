@@ -312,17 +312,17 @@ void TestMainWindow::newEntriesMemoCoversTheTextStores()
 
 void TestMainWindow::tabKeyWalksTheControlStripInOrder()
 {
+    // Reading order: the strip's columns from left to right; the memos under Memo3 are left out.
     QWidget *panel = control("Panel4");
     QStringList order;
-    QWidget *start = control("Memo2");
+    QWidget *start = control("BitBtn1");
     QWidget *widget = start;
     do {
         if (widget->parentWidget() == panel && (widget->focusPolicy() & Qt::TabFocus))
             order << widget->objectName();
         widget = widget->nextInFocusChain();
     } while (widget != start);
-    QCOMPARE(order, (QStringList{"Memo2", "BitBtn1", "BitBtnAlleWege", "BitBtnMeineWege", "CheckListBoxWege", "CheckBox1",
-                                 "Memo1", "Memo3"}));
+    QCOMPARE(order, (QStringList{"BitBtn1", "BitBtnAlleWege", "BitBtnMeineWege", "Memo3", "CheckListBoxWege", "CheckBox1"}));
 }
 
 void TestMainWindow::resizingTheWindowChangesOnlyTheLowerBrowser_data()
