@@ -544,11 +544,15 @@ void TestBatchEndToEnd::asksBeforeVisitingMoreThan200Pages()
                 button->click();
         }
     });
+    // The question says the least time the pauses take: 200 pauses of a second, 3 minutes 20 seconds.
+    m_program->batchTakeOver().visitor().setDelay(BatchVisitor::DefaultDelay);
     QTest::mouseClick(control("BitBtnAlleWege"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(questions.size(), 1, 30000);
     m_messages.reset();
     m_messages = std::make_unique<MessageRecorder>();
-    QVERIFY(questions.first().startsWith(QStringLiteral("Die Seite verweist auf 201 Seiten dieser Website.")));
+    QCOMPARE(questions.first(), shown(QStringLiteral("Die Seite verweist auf 201 Seiten dieser Website. Sie werden eine "
+                                                     "nach der anderen besucht, das dauert mindestens 3 Minuten.\r"
+                                                     "Alle besuchen?")));
     QVERIFY(!m_program->batchTakeOver().visitor().isRunning());
     QTest::qWait(200);
     QCOMPARE(m_site.server().requestedPaths().size(), requestsBefore);
