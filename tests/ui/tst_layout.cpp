@@ -502,6 +502,8 @@ void TestLayout::batchReviewFits()
     failed.detail = QStringLiteral("server closed the connection unexpectedly: This probably means the server terminated "
                                    "abnormally before or while processing the request.");
     pages << failed;
+    // The first page was read where the site moved it.
+    pages[0].movedFrom = url(QStringLiteral("alt/1"));
     const QList<BatchOutcome> expected{BatchOutcome::NewComments, BatchOutcome::Candidates, BatchOutcome::NewRoute,
                                        BatchOutcome::NotARoutePage, BatchOutcome::Failed};
     for (int row = 0; row < expected.size(); ++row)
