@@ -10,6 +10,7 @@
 #include "import/BatchPage.h"
 #include "logbook/LoginFailed.h"
 #include "ui/BatchReviewDialog.h"
+#include "ui/BatchTakeOver.h"
 #include "ui/GradeDialog.h"
 #include "ui/LogbookSetupDialog.h"
 #include "ui/LogbookStatusLine.h"
@@ -406,6 +407,10 @@ void TestLayout::boxesFit_data()
             << false;
         QTest::newRow(qPrintable(QStringLiteral("routes without a known page") + at))
             << scale << SeenRoutesRun::unseenRoutesText(1234) << false;
+        QTest::newRow(qPrintable(QStringLiteral("long run of seen pages") + at))
+            << scale << SeenRoutesRun::longRunQuestion(8000, std::chrono::seconds(1)) << false;
+        QTest::newRow(qPrintable(QStringLiteral("many links") + at))
+            << scale << BatchTakeOver::manyLinksQuestion(3661, std::chrono::seconds(1)) << false;
         QTest::newRow(qPrintable(QStringLiteral("declined set-up") + at))
             << scale << QStringLiteral("Zackenwelt Import wird beendet, weil noch kein Logbuch eingerichtet ist.\n\nBeim "
                                        "nächsten Start bietet das Programm die Einrichtung wieder an.")
