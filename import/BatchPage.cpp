@@ -39,11 +39,12 @@ void compareWithStored(Logbook &logbook, BatchPage &page)
 void findAndCompare(Logbook &logbook, const RoutePage &routePage, BatchPage &page)
 {
     const SummitSearch summit = FindSummit(logbook, routePage.place.summitName);
+    // Named as the single take-over's window names it: the swapped form from the second try on.
+    page.summit = summit.name;
     if (!summit.found) {
         page.outcome = BatchOutcome::SummitNotFound;
         return;
     }
-    page.summit = summit.name;
     page.summitKey = summit.summitKey;
 
     const RouteSearch route = FindRoute(logbook, summit.summitKey, routePage.title.routeName);

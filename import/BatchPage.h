@@ -24,7 +24,7 @@ struct BatchPage
 {
     QUrl url;
     BatchOutcome outcome = BatchOutcome::NotLoaded;
-    QString summit; // as the logbook names it once found, else as the page does
+    QString summit; // as the page names it, or its swapped form once a second try was made
     QString route;  // as the logbook names it once found, else as the page does
     QString reg;    // the known route's key (of a candidates page: the chosen route's)
     QString summitKey;

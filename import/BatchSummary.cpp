@@ -18,6 +18,11 @@ bool showsAddress(const BatchPage &page)
     return page.outcome == BatchOutcome::NotARoutePage || page.outcome == BatchOutcome::NotLoaded;
 }
 
+QString movedText(const BatchPage &page)
+{
+    return page.movedFrom.isEmpty() ? QString() : QStringLiteral("umgezogen nach ") + page.url.toDisplayString();
+}
+
 QString routeLabel(const BatchPage &page, const QString &reg)
 {
     if (showsAddress(page))

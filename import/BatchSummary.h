@@ -12,6 +12,10 @@
 // or was not loaded.
 bool showsAddress(const BatchPage &page);
 
+// A page the site moved within itself, read at its new address: "umgezogen nach <new address>";
+// empty for any other page.
+QString movedText(const BatchPage &page);
+
 // The route as the summary names it, "Mönch, Talweg (SSRA001001)": the stored name of a chosen
 // candidate, the key when there is one; the address of a page that is no route page.
 QString routeLabel(const BatchPage &page, const QString &reg);

@@ -98,16 +98,16 @@ void ImportWorkflow::readRoutePage()
 void ImportWorkflow::matchSummitAndRoute(const QString &summitName, const QString &routeName)
 {
     const SummitSearch summit = FindSummit(m_logbook, summitName);
+    // From the second try on, the summit is the swapped name, found or not; the batch's review
+    // names it the same way.
+    if (summit.swapped)
+        m_displays.summit().setText(summit.name);
     if (!summit.found) {
-        // Unknown under either order, the summit keeps the page's spelling, as the batch's review
-        // shows it: the swapped form was only a guess at the logbook's.
         m_displays.showMessage(MessageKind::Error,
-                               QStringLiteral("Gipfel ") + summitName + QStringLiteral(" nicht gefunden,"));
+                               QStringLiteral("Gipfel ") + summit.name + QStringLiteral(" nicht gefunden,"));
         m_match.summitMissing = true;
         return;
     }
-    if (summit.swapped)
-        m_displays.summit().setText(summit.name);
     m_match.summitName = summit.name;
     m_match.summitKey = summit.summitKey;
 

@@ -21,3 +21,22 @@ QString timeLeftText(std::chrono::milliseconds elapsed, int done, int count)
         text += QStringLiteral(" %1 Minuten").arg(rest);
     return text;
 }
+
+QString leastDurationText(qint64 pages, std::chrono::milliseconds pause)
+{
+    if (pages < 2 || pause.count() <= 0)
+        return QString();
+    const qint64 seconds = (pages - 1) * pause.count() / 1000;
+    if (seconds < 1)
+        return QString();
+    if (seconds < 60)
+        return countText(seconds, QStringLiteral("%n Sekunde"), QStringLiteral("%n Sekunden"));
+    const qint64 minutes = seconds / 60;
+    const auto inMinutes = [](qint64 count) { return countText(count, QStringLiteral("%n Minute"), QStringLiteral("%n Minuten")); };
+    if (minutes < 60)
+        return inMinutes(minutes);
+    QString text = countText(minutes / 60, QStringLiteral("%n Stunde"), QStringLiteral("%n Stunden"));
+    if (minutes % 60 > 0)
+        text += u' ' + inMinutes(minutes % 60);
+    return text;
+}

@@ -244,6 +244,8 @@ void BatchReviewDialog::showRow(int row)
                                              : QStringLiteral("%1 gewählt: %2").arg(page.chosenRoute, outcomeText(page));
         detail = page.detail;
     }
+    if (const QString moved = movedText(page); !moved.isEmpty())
+        outcome += QStringLiteral(" – ") + moved;
     setCellText(m_table->item(row, OutcomeColumn), outcome, outcomeWithDetail(outcome, detail));
     setCellText(m_table->item(row, NewCountColumn), !done && page.newCount > 0 ? QString::number(page.newCount) : QString());
 
@@ -295,7 +297,11 @@ void BatchReviewDialog::showSelectedRow()
     }
     const int row = selected.first()->row();
     const BatchPage &page = m_pages.at(row);
-    m_detail->setText(m_table->item(row, OutcomeColumn)->toolTip() + u'\n' + page.url.toDisplayString());
+    // A moved page's new address is in its outcome; below it, the address it moved from.
+    const QString address = page.movedFrom.isEmpty()
+                                ? page.url.toDisplayString()
+                                : QStringLiteral("bisherige Adresse: ") + page.movedFrom.toDisplayString();
+    m_detail->setText(m_table->item(row, OutcomeColumn)->toolTip() + u'\n' + address);
     const std::optional<BatchSave> &save = m_saves.at(row);
     m_newComments->setPlainText(save && savedOrStored(*save) ? QString() : page.newLines.join(u'\n'));
 }

@@ -1,6 +1,7 @@
 #include "ui/BatchTakeOver.h"
 
 #include "import/BatchLinks.h"
+#include "import/CountText.h"
 #include "import/FailureGuard.h"
 #include "import/ImportLog.h"
 #include "import/TimeLeft.h"
@@ -80,15 +81,19 @@ void BatchTakeOver::visitLinks(const QUrl &page, const QStringList &hrefs)
         return;
     }
     if (links.size() > MaximumWithoutAsking
-        && !MessageBoxes::ask(&m_window, Caption,
-                              QStringLiteral("Die Seite verweist auf %1 Seiten dieser Website. Sie werden eine nach "
-                                             "der anderen besucht, das dauert mindestens %2 Minuten.\r"
-                                             "Alle besuchen?")
-                                  .arg(links.size())
-                                  .arg((links.size() + 59) / 60))) {
+        && !MessageBoxes::ask(&m_window, Caption, manyLinksQuestion(links.size(), m_visitor.delay()))) {
         return;
     }
     visitPages(links, Caption);
+}
+
+QString BatchTakeOver::manyLinksQuestion(qint64 links, std::chrono::milliseconds pause)
+{
+    const QString least = leastDurationText(links, pause);
+    return countText(links, QStringLiteral("Die Seite verweist auf %n Seite dieser Website. Sie wird"),
+                     QStringLiteral("Die Seite verweist auf %n Seiten dieser Website. Sie werden eine nach der anderen"))
+         + QStringLiteral(" besucht") + (least.isEmpty() ? QString() : QStringLiteral(", das dauert mindestens ") + least)
+         + QStringLiteral(".\rAlle besuchen?");
 }
 
 void BatchTakeOver::visitPages(const QList<QUrl> &pages, const QString &caption)
@@ -147,6 +152,8 @@ void BatchTakeOver::visitsFinished(BatchVisitor::Ending ending, const QString &m
         return;
     }
     m_review = new BatchReviewDialog(m_visitor.pages(), m_linkCount, m_logbook, m_reports, &m_window);
+    // The review is the run's: "Neues auf meinen Wegen" reviews under its own name.
+    m_review->setWindowTitle(m_caption);
     m_review->setGradeDialog(m_gradeDialog);
     m_review->setSaveListener(m_listener);
     m_review->setAttribute(Qt::WA_DeleteOnClose);

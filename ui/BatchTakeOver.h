@@ -45,8 +45,12 @@ public:
 
     // The control's click. Failures are thrown to the caller's failure wrapper.
     void start();
-    // Visits the given pages as the links of a page are visited, with the progress titled
-    // `caption`, then opens the review. Ignored while a run is going on.
+    // The question before visiting more than MaximumWithoutAsking links, with the least time the
+    // pauses between them take.
+    static QString manyLinksQuestion(qint64 links, std::chrono::milliseconds pause);
+    // Visits the given pages as the links of a page are visited, with the progress, the review and
+    // the site's request to stop titled `caption`, then opens the review. Ignored while a run is
+    // going on.
     void visitPages(const QList<QUrl> &pages, const QString &caption);
     // A run is going on (reading the links or visiting pages).
     bool isBusy() const { return m_visitor.isRunning() || m_readingLinks; }

@@ -48,6 +48,7 @@ public:
     static constexpr std::chrono::milliseconds DefaultDelay{1000};
     static constexpr std::chrono::milliseconds DefaultPageTimeout{60000};
     void setDelay(std::chrono::milliseconds delay) { m_delay = delay; }
+    std::chrono::milliseconds delay() const { return m_delay; }
     void setPageTimeout(std::chrono::milliseconds timeout) { m_pageTimeout = timeout; }
 
     // Starts visiting; the window's events go on running. Ignored while a run is going on.

@@ -3,6 +3,7 @@
 #include "history/History.h"
 #include "history/HistoryLog.h"
 #include "import/CountText.h"
+#include "import/TimeLeft.h"
 #include "logbook/Failure.h"
 #include "logbook/Logbook.h"
 #include "ui/BatchTakeOver.h"
@@ -48,13 +49,7 @@ void SeenRoutesRun::start()
         return;
     }
     if (ordered.size() > BatchTakeOver::MaximumWithoutAsking
-        && !MessageBoxes::ask(&m_window, Caption,
-                              QStringLiteral("%1 werden eine nach der anderen besucht, das dauert mindestens %2 "
-                                             "Minuten. „Abbrechen“ behält, was bis dahin besucht ist; der nächste "
-                                             "Lauf macht dort weiter.\rAlle besuchen?")
-                                  .arg(countText(ordered.size(), QStringLiteral("%n bekannte Wegseite"),
-                                                 QStringLiteral("%n bekannte Wegseiten")))
-                                  .arg((ordered.size() + 59) / 60))) {
+        && !MessageBoxes::ask(&m_window, Caption, longRunQuestion(ordered.size(), m_batch.visitor().delay()))) {
         return;
     }
     m_visiting.clear();
@@ -96,6 +91,16 @@ void SeenRoutesRun::tellOfUnseenRoutes()
         return;
     }
     MessageBoxes::show(&m_window, Caption, QMessageBox::Information, unseenRoutesText(unseen));
+}
+
+QString SeenRoutesRun::longRunQuestion(qint64 pages, std::chrono::milliseconds pause)
+{
+    const QString least = leastDurationText(pages, pause);
+    return countText(pages, QStringLiteral("%n bekannte Wegseite"), QStringLiteral("%n bekannte Wegseiten"))
+         + QStringLiteral(" werden eine nach der anderen besucht")
+         + (least.isEmpty() ? QString() : QStringLiteral(", das dauert mindestens ") + least)
+         + QStringLiteral(". „Abbrechen“ behält, was bis dahin besucht ist; der nächste Lauf macht dort weiter.\r"
+                          "Alle besuchen?");
 }
 
 QString SeenRoutesRun::unseenRoutesText(int unseen)

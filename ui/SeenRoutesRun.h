@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QUrl>
 
+#include <chrono>
+
 class BatchTakeOver;
 class History;
 class Logbook;
@@ -33,6 +35,10 @@ public:
 
     // The pages of the last start, in visiting order (for tests).
     const QList<QUrl> &visiting() const { return m_visiting; }
+
+    // The question before a run over more than BatchTakeOver::MaximumWithoutAsking pages, with the
+    // least time the pauses between them take.
+    static QString longRunQuestion(qint64 pages, std::chrono::milliseconds pause);
 
     // The note on `unseen` routes without a known page.
     static QString unseenRoutesText(int unseen);

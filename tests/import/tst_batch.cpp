@@ -152,6 +152,9 @@ private slots:
         QTest::newRow("summit not in the logbook")
             << body("Talweg [VIIb]", "Nirgendwo, Rathener Gebiet", TwoComments) << BatchOutcome::SummitNotFound
             << "Nirgendwo" << "Talweg" << QString() << QStringList{};
+        QTest::newRow("two-part summit under neither form: named swapped, as the window names it")
+            << body("Talweg [VIIb]", "Wehlturm, Mittlerer, Wehlener Gebiet", TwoComments)
+            << BatchOutcome::SummitNotFound << "Mittlerer Wehlturm" << "Talweg" << QString() << QStringList{};
         QTest::newRow("a summit's page is no route page")
             << QStringList{"Mönch, Rathener Gebiet\nWege\nTalweg [VIIb]\nNordkante [V]"}
             << BatchOutcome::NotARoutePage << QString() << QString() << QString() << QStringList{};

@@ -444,6 +444,39 @@ private slots:
         QCOMPARE(timeLeftText(std::chrono::seconds(seconds), done, count), expected);
     }
 
+    // The least time of a run: the pauses between its pages (n pages, n - 1 pauses), rounded down
+    // so that "mindestens" holds.
+    void leastDurationIsNeverMoreThanThePauses_data()
+    {
+        QTest::addColumn<qint64>("pages");
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no page") << qint64(0) << 1000 << "";
+        QTest::newRow("one page, no pause") << qint64(1) << 1000 << "";
+        QTest::newRow("no pause between the pages") << qint64(301) << 0 << "";
+        QTest::newRow("pauses under a second") << qint64(3) << 400 << "";
+        QTest::newRow("two pages, one second") << qint64(2) << 1000 << "1 Sekunde";
+        QTest::newRow("half seconds rounded down") << qint64(4) << 500 << "1 Sekunde";
+        QTest::newRow("60 pages: 59 seconds") << qint64(60) << 1000 << "59 Sekunden";
+        QTest::newRow("61 pages: a minute") << qint64(61) << 1000 << "1 Minute";
+        QTest::newRow("200 pages: 3 minutes 19 seconds") << qint64(200) << 1000 << "3 Minuten";
+        QTest::newRow("201 pages: 3 minutes 20 seconds") << qint64(201) << 1000 << "3 Minuten";
+        QTest::newRow("301 pages: 5 minutes, not 6") << qint64(301) << 1000 << "5 Minuten";
+        QTest::newRow("302 pages") << qint64(302) << 1000 << "5 Minuten";
+        QTest::newRow("3600 pages: just under an hour") << qint64(3600) << 1000 << "59 Minuten";
+        QTest::newRow("3601 pages: an hour") << qint64(3601) << 1000 << "1 Stunde";
+        QTest::newRow("3661 pages") << qint64(3661) << 1000 << "1 Stunde 1 Minute";
+        QTest::newRow("hours and minutes") << qint64(8000) << 1000 << "2 Stunden 13 Minuten";
+        QTest::newRow("a longer pause") << qint64(301) << 2500 << "12 Minuten";
+    }
+    void leastDurationIsNeverMoreThanThePauses()
+    {
+        QFETCH(qint64, pages);
+        QFETCH(int, pauseMs);
+        QFETCH(QString, expected);
+        QCOMPARE(leastDurationText(pages, std::chrono::milliseconds(pauseMs)), expected);
+    }
+
     void memoAppendsWholeLines()
     {
         MemoDouble memo;

@@ -76,10 +76,10 @@ private slots:
                                                               << "SSR0001" << "Falkenturm" << "NORDKANTE" << "";
         QTest::newRow("swapped two-part summit") << "Bär, Kleiner" << "Talweg" << "SSS0002001" << "SSS0002"
                                                  << "Kleiner Bär" << "Talweg" << "";
-        // Unknown either way: the page's spelling stays, as the batch's review shows it.
+        // Unknown either way: the window and the message name the swapped form, the last one tried.
         QTest::newRow("two-part summit under neither form")
-            << "Bär, Großer" << "Talweg" << SummitMissing << "" << "Bär, Großer" << "Talweg"
-            << "Gipfel Bär, Großer nicht gefunden,";
+            << "Bär, Großer" << "Talweg" << SummitMissing << "" << "Großer Bär" << "Talweg"
+            << "Gipfel Großer Bär nicht gefunden,";
         QTest::newRow("one-part summit not found") << "Nirgendwo" << "Talweg" << SummitMissing << "" << "Nirgendwo"
                                                    << "Talweg" << "Gipfel Nirgendwo nicht gefunden,";
         QTest::newRow("summit outside SS") << "Fremdturm" << "Talweg" << SummitMissing << "" << "Fremdturm" << "Talweg"

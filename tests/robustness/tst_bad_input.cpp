@@ -101,8 +101,8 @@ private slots:
                                      << QStringList{QStringLiteral("Gipfel ") + longUmlauts + QStringLiteral(" nicht gefunden,")};
         QTest::newRow("two-part summit name")
             << QStringLiteral("Südwand [VIIa]") << longText + QStringLiteral(", ") + longUmlauts + QStringLiteral(", Rathener Gebiet")
-            << QStringList{} << QStringLiteral("Südwand") << longText + QStringLiteral(", ") + longUmlauts << SummitMissing
-            << QStringList{QStringLiteral("Gipfel ") + longText + QStringLiteral(", ") + longUmlauts + QStringLiteral(" nicht gefunden,")};
+            << QStringList{} << QStringLiteral("Südwand") << longUmlauts + u' ' + longText << SummitMissing
+            << QStringList{QStringLiteral("Gipfel ") + longUmlauts + u' ' + longText + QStringLiteral(" nicht gefunden,")};
         QTest::newRow("place line of commas") << QStringLiteral("Südwand [VIIa]") << QString(100000, u',')
                                               << QStringList{} << QStringLiteral("Südwand") << QString(100000, u',')
                                               << SummitMissing

@@ -2,6 +2,7 @@
 #include "TestSite.h"
 #include "UiTestSupport.h"
 
+#include "history/History.h"
 #include "sqlite/SqliteTables.h"
 #include "paradox/ParadoxContents.h"
 #include "paradox/ParadoxLogbook.h"
@@ -42,6 +43,7 @@ const QString Falkenturm = QStringLiteral("SSRA004");
 const QString Nordweg = QStringLiteral("SSRA004001");
 const QString Suedweg = QStringLiteral("SSRA004002");
 const QString Westkante = QStringLiteral("SSRA004003");
+const QString Kiefernzahn = QStringLiteral("SSRA005");
 
 const QString Old = QStringLiteral("01.05.2021 10:00 Anna\r\nalt\r\n");
 const RouteComment OldComment{QStringLiteral("01.05.2021 10:00 Anna"), {QStringLiteral("alt")}};
@@ -106,6 +108,7 @@ private slots:
     void stopsWhenTheSiteAsksForFewerRequests();
     void asksBeforeVisitingMoreThan200Pages();
     void decidesCandidatesAndNewRoutesInTheReview();
+    void namesATwoPartSummitAsTheWindowDoes();
 
 private:
     template<typename Widget = QWidget>
@@ -180,6 +183,11 @@ void TestBatchEndToEnd::initTestCase()
     server.setPage(QStringLiteral("/wege/gipfel/voll"),
                    linkPage(QStringLiteral("Voll"), {"/wege/weg/2", "/wege/weg/voll", "/wege/weg/3"}));
     server.setStatus(QStringLiteral("/wege/weg/voll"), 429);
+    // A two-part summit the logbook stores with its parts swapped, and one it does not know.
+    server.setPage(QStringLiteral("/wege/gipfel/zahn"),
+                   linkPage(QStringLiteral("Kiefernzahn"),
+                            {route("/wege/weg/zahn/1", "Nordriss", "IV", "Kiefernzahn, Hinterer, Rathener Gebiet", {Bert}),
+                             route("/wege/weg/zahn/2", "Talweg", "III", "Kiefernzahn, Vorderer, Rathener Gebiet", {Bert})}));
     QStringList many;
     for (int n = 1; n <= 201; ++n)
         many << QStringLiteral("/wege/viele/%1").arg(n);
@@ -212,6 +220,7 @@ void TestBatchEndToEnd::init()
     m_logbook->addRoute(Nordweg, QStringLiteral("Nordweg"), Falkenturm, Old);
     m_logbook->addRoute(Suedweg, QStringLiteral("Südweg"), Falkenturm, Old);
     m_logbook->addRoute(Westkante, QStringLiteral("Westkante"), Falkenturm, Old);
+    m_logbook->addSummit(QStringLiteral("Hinterer Kiefernzahn"), Kiefernzahn, QStringLiteral("SSRA"));
     m_allKeys = m_logbook->routeKeys();
 
     std::unique_ptr<Logbook> logbook;
@@ -535,11 +544,15 @@ void TestBatchEndToEnd::asksBeforeVisitingMoreThan200Pages()
                 button->click();
         }
     });
+    // The question says the least time the pauses take: 200 pauses of a second, 3 minutes 20 seconds.
+    m_program->batchTakeOver().visitor().setDelay(BatchVisitor::DefaultDelay);
     QTest::mouseClick(control("BitBtnAlleWege"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(questions.size(), 1, 30000);
     m_messages.reset();
     m_messages = std::make_unique<MessageRecorder>();
-    QVERIFY(questions.first().startsWith(QStringLiteral("Die Seite verweist auf 201 Seiten dieser Website.")));
+    QCOMPARE(questions.first(), shown(QStringLiteral("Die Seite verweist auf 201 Seiten dieser Website. Sie werden eine "
+                                                     "nach der anderen besucht, das dauert mindestens 3 Minuten.\r"
+                                                     "Alle besuchen?")));
     QVERIFY(!m_program->batchTakeOver().visitor().isRunning());
     QTest::qWait(200);
     QCOMPARE(m_site.server().requestedPaths().size(), requestsBefore);
@@ -685,6 +698,68 @@ void TestBatchEndToEnd::decidesCandidatesAndNewRoutesInTheReview()
     const QVariantMap talblickRow = storedRow(LeererTurm + "003");
     QCOMPARE(talblickRow.value("GRD").toString(), QStringLiteral("IV"));
     QCOMPARE(talblickRow.value("Tipp").toString(), CarlStored);
+}
+
+// The review, the grade dialog, the summary and the history name a two-part summit as the single
+// take-over's window does: swapped once the page's order was not found, whether the swapped name
+// is then found or not.
+void TestBatchEndToEnd::namesATwoPartSummitAsTheWindowDoes()
+{
+    // Connected as the user connects, the summit's page as the start page: the take-over is enabled.
+    qputenv("ZACKENWELT_START_URL", m_site.url(QStringLiteral("/wege/gipfel/zahn")).toEncoded());
+    auto *upper = control<QWebEngineView>("WebBrowser1");
+    QSignalSpy upperLoads(upper, &QWebEngineView::loadFinished);
+    QTest::mouseClick(control("SpeedButton1"), Qt::LeftButton);
+    QVERIFY(upperLoads.wait(30000));
+    QVERIFY(control("BitBtn1")->isEnabled());
+    runBatch();
+    BatchReviewDialog *review = m_program->batchTakeOver().review();
+    QVERIFY(review);
+    const QMap<QString, Row> rows = rowsByPath();
+    QCOMPARE(rows.value("/wege/weg/zahn/1").summit, QStringLiteral("Hinterer Kiefernzahn"));
+    QCOMPARE(rows.value("/wege/weg/zahn/1").outcome, QStringLiteral("neuer Weg, noch nicht im Steigheft"));
+    QCOMPARE(rows.value("/wege/weg/zahn/2").summit, QStringLiteral("Vorderer Kiefernzahn"));
+    QCOMPARE(rows.value("/wege/weg/zahn/2").outcome, QStringLiteral("Gipfel nicht im Steigheft: nicht zu speichern"));
+
+    // Each page taken over on its own in the lower browser: the window's summit is the row's.
+    auto *table = findControl<QTableWidget>(*review, "BatchRows");
+    auto *lower = control<QWebEngineView>("WebBrowser2");
+    for (const QString &path : {QStringLiteral("/wege/weg/zahn/1"), QStringLiteral("/wege/weg/zahn/2")}) {
+        QSignalSpy loads(lower, &QWebEngineView::loadFinished);
+        emit table->cellDoubleClicked(rowOf(path), BatchReviewDialog::SummitColumn);
+        QVERIFY(loads.wait(30000));
+        QCOMPARE(lower->url(), m_site.url(path));
+        m_messages->messages.clear();
+        QTest::mouseClick(control("BitBtn1"), Qt::LeftButton);
+        QCOMPARE(control<QLabel>("LabelGipfel")->text(), rows.value(path).summit);
+    }
+    // The summit known under neither order: the message names the swapped form too.
+    QCOMPARE(m_messages->messages.size(), 1);
+    QCOMPARE(m_messages->messages.first().icon, QMessageBox::Critical);
+    QCOMPARE(m_messages->messages.first().text, QStringLiteral("Gipfel Vorderer Kiefernzahn nicht gefunden,"));
+
+    // The new route at the swapped summit: the grade dialog, the summary and the history name it so.
+    QStringList asked;
+    GradeDialog::setTestAnswer([&](GradeDialog &dialog) {
+        asked << dialog.findChild<QLabel *>(QStringLiteral("LabelWegDaten"))->text();
+        auto *grade = dialog.findChild<QComboBox *>(QStringLiteral("Box_NeuerWeg_GRD"));
+        grade->setCurrentIndex(grade->findText(QStringLiteral("IV")));
+        dialog.findChild<QComboBox *>(QStringLiteral("Box_NeuerWeg_GRDSprung"))->setEditText(QStringLiteral("1"));
+        dialog.accept();
+    });
+    const auto noAnswer = qScopeGuard([] { GradeDialog::setTestAnswer({}); });
+    review->setTicked(rowOf("/wege/weg/zahn/1"), true);
+    m_messages->messages.clear();
+    QTest::mouseClick(findControl<QPushButton>(*review, "BatchSave"), Qt::LeftButton);
+    QCOMPARE(asked, QStringList{QStringLiteral("Hinterer Kiefernzahn, Nordriss: Schlüssel SSRA005001")});
+    QCOMPARE(m_messages->texts(),
+             QStringList{shown(QStringLiteral("Gespeichert: 1 Weg\r"
+                                              "Hinterer Kiefernzahn, Nordriss: als neuer Weg gespeichert unter SSRA005001"))});
+    QCOMPARE(storedRow(Kiefernzahn + "001").value("REG_RGGNr").toString(), Kiefernzahn);
+    QStringList history;
+    for (const HistoryEntry &entry : m_program->history().entries(m_program->logbook().location()))
+        history << entry.summitName + QStringLiteral(" | ") + entry.routeName + QStringLiteral(" | ") + entry.reg;
+    QCOMPARE(history, QStringList{QStringLiteral("Hinterer Kiefernzahn | Nordriss | SSRA005001")});
 }
 
 ZW_UI_TEST_MAIN(TestBatchEndToEnd)

@@ -10,6 +10,7 @@
 #include "import/BatchPage.h"
 #include "logbook/LoginFailed.h"
 #include "ui/BatchReviewDialog.h"
+#include "ui/BatchTakeOver.h"
 #include "ui/GradeDialog.h"
 #include "ui/LogbookSetupDialog.h"
 #include "ui/LogbookStatusLine.h"
@@ -436,6 +437,10 @@ void TestLayout::boxesFit_data()
             << false;
         QTest::newRow(qPrintable(QStringLiteral("routes without a known page") + at))
             << scale << SeenRoutesRun::unseenRoutesText(1234) << false;
+        QTest::newRow(qPrintable(QStringLiteral("long run of seen pages") + at))
+            << scale << SeenRoutesRun::longRunQuestion(8000, std::chrono::seconds(1)) << false;
+        QTest::newRow(qPrintable(QStringLiteral("many links") + at))
+            << scale << BatchTakeOver::manyLinksQuestion(3661, std::chrono::seconds(1)) << false;
         QTest::newRow(qPrintable(QStringLiteral("declined set-up") + at))
             << scale << QStringLiteral("Zackenwelt Import wird beendet, weil noch kein Logbuch eingerichtet ist.\n\nBeim "
                                        "nächsten Start bietet das Programm die Einrichtung wieder an.")
@@ -532,6 +537,8 @@ void TestLayout::batchReviewFits()
     failed.detail = QStringLiteral("server closed the connection unexpectedly: This probably means the server terminated "
                                    "abnormally before or while processing the request.");
     pages << failed;
+    // The first page was read where the site moved it.
+    pages[0].movedFrom = url(QStringLiteral("alt/1"));
     const QList<BatchOutcome> expected{BatchOutcome::NewComments, BatchOutcome::Candidates, BatchOutcome::NewRoute,
                                        BatchOutcome::NotARoutePage, BatchOutcome::Failed};
     for (int row = 0; row < expected.size(); ++row)

@@ -14,6 +14,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/SeenRoutesRun.h"
 
+#include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSet>
@@ -77,6 +78,8 @@ private slots:
     void aCancelledRunContinuesWhereItStopped();
     void stopsWhenTheSiteAsksForFewerRequests();
     void followsARedirectOnlyWithinTheSite();
+    void theBatchShowsAMovedPageToo();
+    void asksBeforeALongRunWithTheLeastTimeItTakes();
     void tellsOnceOfRoutesWithoutAKnownPage();
     void aLongRunIsCancelledAndContinued();
     void withoutRememberedPagesItSaysHowTheyComeAbout();
@@ -93,6 +96,8 @@ private:
     void runAndWait(const char *button);
     QStringList visitedPaths() const;
     QString outcomeOf(const QString &path) const;
+    // The text below the review's table with the row of this page selected.
+    QString detailOf(const QString &path) const;
     QMap<QString, QString> storedComments() const;
 
     QTemporaryDir m_dir;
@@ -187,6 +192,17 @@ QString TestSeenRoutes::outcomeOf(const QString &path) const
     return QStringLiteral("<nicht besucht>");
 }
 
+QString TestSeenRoutes::detailOf(const QString &path) const
+{
+    const BatchReviewDialog *review = m_program->batchTakeOver().review();
+    auto *table = findControl<QTableWidget>(*review, "BatchRows");
+    for (int row = 0; row < review->pages().size(); ++row) {
+        if (review->pages().at(row).url.path() == path)
+            table->selectRow(row);
+    }
+    return findControl<QLabel>(*review, "BatchDetail")->text();
+}
+
 QMap<QString, QString> TestSeenRoutes::storedComments() const
 {
     QMap<QString, QString> comments;
@@ -209,7 +225,9 @@ void TestSeenRoutes::bringsTheSeenRoutesUpToDate()
     QVERIFY2(m_messages->messages.isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
     QCOMPARE(m_program->seenRoutes().visiting().size(), RouteCount);
     QCOMPARE(visitedPaths().size(), RouteCount);
+    // The progress and the review are the run's own, not those of "Alle Wege dieser Seite".
     QCOMPARE(m_program->batchTakeOver().progress()->windowTitle(), QString("Neues auf meinen Wegen"));
+    QCOMPARE(m_program->batchTakeOver().review()->windowTitle(), QString("Neues auf meinen Wegen"));
     QCOMPARE(outcomeOf(routePath(3)), QString("1 neuer Eintrag"));
     QCOMPARE(outcomeOf(routePath(7)), QString("2 neue Einträge"));
     QCOMPARE(outcomeOf(routePath(5)), QString("nicht geladen: HTTP 404"));
@@ -324,8 +342,13 @@ void TestSeenRoutes::followsARedirectOnlyWithinTheSite()
     m_site.server().setRedirect(routePath(6), QUrl());
     QVERIFY2(m_messages->messages.isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
     QCOMPARE(visitedPaths().size(), RouteCount);
-    QCOMPARE(outcomeOf(landed), QString("1 neuer Eintrag"));
+    // The moved page's row says where it was read, the text below its table where it was before.
+    const QString landedAddress = m_site.url(landed).toDisplayString();
+    QCOMPARE(outcomeOf(landed), QString("1 neuer Eintrag – umgezogen nach ") + landedAddress);
+    QCOMPARE(detailOf(landed), QString("1 neuer Eintrag – umgezogen nach %1\nbisherige Adresse: %2")
+                                   .arg(landedAddress, m_site.url(routePath(4)).toDisplayString()));
     QCOMPARE(outcomeOf(routePath(6)), QString("nicht geladen: weitergeleitet zu einer anderen Website (localhost), nicht besucht"));
+    QCOMPARE(detailOf(routePath(5)), QString("bekannt, nichts Neues\n") + m_site.url(routePath(5)).toDisplayString());
     QVERIFY(elsewhere.requestedPaths().isEmpty());
     QCOMPARE(storedComments(), before);
     QMap<QString, QString> remembered;
@@ -344,6 +367,7 @@ void TestSeenRoutes::followsARedirectOnlyWithinTheSite()
     QMap<QString, QString> expected = before;
     expected[routeKey(4)] = Old + BertStored;
     QCOMPARE(storedComments(), expected);
+    QCOMPARE(outcomeOf(landed), QString("1 Eintrag gespeichert – umgezogen nach ") + landedAddress);
     m_program->batchTakeOver().review()->close();
 
     // The next run goes to the new address only.
@@ -355,6 +379,61 @@ void TestSeenRoutes::followsARedirectOnlyWithinTheSite()
     QVERIFY(!requested.contains(routePath(4)));
     QVERIFY(!requested.contains(routePath(6)));
     QCOMPARE(outcomeOf(landed), QString("bekannt, nichts Neues"));
+}
+
+// A link of a summit's page that the site redirects within itself: "Alle Wege dieser Seite", under
+// its own name, reads the page at its new address and its row says so.
+void TestSeenRoutes::theBatchShowsAMovedPageToo()
+{
+    const QString landed = QStringLiteral("/wege/weg/neu/9");
+    m_site.addRoutePage(SitePage{landed, routeName(9), QStringLiteral("V"), QStringLiteral("Falkenstein, Schrammsteine"),
+                                 {OldComment, Carl}});
+    m_site.server().setRedirect(routePath(9), m_site.url(landed));
+    runAndWait("BitBtnAlleWege");
+    m_site.server().setRedirect(routePath(9), QUrl());
+    QVERIFY2(m_messages->messages.isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
+    QCOMPARE(m_program->batchTakeOver().progress()->windowTitle(), QString("Alle Wege dieser Seite"));
+    QCOMPARE(m_program->batchTakeOver().review()->windowTitle(), QString("Alle Wege dieser Seite"));
+    QCOMPARE(visitedPaths().size(), RouteCount);
+    QVERIFY(!visitedPaths().contains(routePath(9)));
+    const QString landedAddress = m_site.url(landed).toDisplayString();
+    QCOMPARE(outcomeOf(landed), QString("1 neuer Eintrag – umgezogen nach ") + landedAddress);
+    QCOMPARE(detailOf(landed), QString("1 neuer Eintrag – umgezogen nach %1\nbisherige Adresse: %2")
+                                   .arg(landedAddress, m_site.url(routePath(9)).toDisplayString()));
+    QCOMPARE(outcomeOf(routePath(8)), QString("bekannt, nichts Neues"));
+}
+
+// More than 200 pages: the run asks first and says the least time the pauses between the pages
+// take (200 pauses of a second: 3 minutes 20 seconds, said "mindestens 3 Minuten").
+void TestSeenRoutes::asksBeforeALongRunWithTheLeastTimeItTakes()
+{
+    QList<SeenPage> more;
+    const QDateTime weekAgo = QDateTime::currentDateTimeUtc().addDays(-7);
+    for (int n = RouteCount + 1; n <= BatchTakeOver::MaximumWithoutAsking + 1; ++n) {
+        more.append(SeenPage{m_program->logbook().location(), m_site.url(routePath(n)).toString(), routeKey(n), weekAgo,
+                             QString(), SeenPage::State::Ok, 0});
+    }
+    m_program->history().rememberVisit(more);
+    m_program->batchTakeOver().visitor().setDelay(BatchVisitor::DefaultDelay);
+    QStringList questions;
+    MessageBoxes::setTestHook([&questions](QMessageBox &box) {
+        questions << box.text();
+        for (QAbstractButton *button : box.buttons()) {
+            if (button->text() == QLatin1String("Nein"))
+                button->click();
+        }
+    });
+    const int requestsBefore = int(m_site.server().requestedPaths().size());
+    QTest::mouseClick(control("BitBtnMeineWege"), Qt::LeftButton);
+    m_messages.reset();
+    m_messages = std::make_unique<MessageRecorder>();
+    QCOMPARE(questions, QStringList{shown(QStringLiteral(
+                            "201 bekannte Wegseiten werden eine nach der anderen besucht, das dauert mindestens 3 "
+                            "Minuten. „Abbrechen“ behält, was bis dahin besucht ist; der nächste Lauf macht dort "
+                            "weiter.\rAlle besuchen?"))});
+    QVERIFY(!m_program->batchTakeOver().isBusy());
+    QTest::qWait(200);
+    QCOMPARE(m_site.server().requestedPaths().size(), requestsBefore);
 }
 
 // Routes no page was seen for are told of once per logbook, after a run, with how to find them.
