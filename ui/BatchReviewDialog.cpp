@@ -250,10 +250,12 @@ void BatchReviewDialog::showRow(int row)
     setCellText(m_table->item(row, SummitColumn), showsAddress(page) ? address : page.summit,
                 showsAddress(page) ? address : page.summit + u'\n' + address);
     // The page's name; the route chosen for it shows in its list.
-    setCellText(m_table->item(row, RouteColumn), page.route,
-                newRouteChosen(page)          ? QStringLiteral("%1 (als neuer Weg)").arg(page.route)
-                : page.chosenRoute.isEmpty() ? page.route
-                                             : QStringLiteral("%1 (im Steigheft: %2)").arg(page.route, page.chosenRoute));
+    QString routeTip = page.route;
+    if (newRouteChosen(page))
+        routeTip = QStringLiteral("%1 (als neuer Weg)").arg(page.route);
+    else if (!page.chosenRoute.isEmpty())
+        routeTip = QStringLiteral("%1 (im Steigheft: %2)").arg(page.route, page.chosenRoute);
+    setCellText(m_table->item(row, RouteColumn), page.route, routeTip);
     setCellText(m_table->item(row, KeyColumn), save && !save->reg.isEmpty() ? save->reg : page.reg);
 
     const bool done = save && savedOrStored(*save);

@@ -425,8 +425,9 @@ private slots:
 
         BatchPage westweg = examinePage(*m_logbook, QUrl(QStringLiteral("http://127.0.0.1/wege/weg/7")),
                                         body("Westweg [IV]", "Mönch, Rathener Gebiet", TwoComments));
-        BatchPage ostpfeiler = examinePage(*m_logbook, QUrl(QStringLiteral("http://127.0.0.1/wege/weg/8")),
-                                           body("Ostpfeiler [VIIa]", "Mönch, Rathener Gebiet", {"02.06.2022 09:05 Bert", "neu"}));
+        BatchPage ostpfeiler =
+            examinePage(*m_logbook, QUrl(QStringLiteral("http://127.0.0.1/wege/weg/8")),
+                        body("Ostpfeiler [VIIa]", "Mönch, Rathener Gebiet", {"02.06.2022 09:05 Bert", "neu"}));
         const std::unique_ptr<Logbook> other = m_fixture->open();
         GradeDouble grades;
         grades.grd = QStringLiteral("IV");
@@ -515,8 +516,9 @@ private slots:
         QCOMPARE(page.newLines.isEmpty(), outcome != BatchOutcome::NewComments);
         QCOMPARE(page.route, QStringLiteral("Westweg"));
         QCOMPARE(newRouteChosen(page), outcome == BatchOutcome::NewRoute);
-        const QString shown = page.chosenRoute.isEmpty() ? outcomeText(page)
-                                                         : page.chosenRoute + QStringLiteral(" gewählt: ") + outcomeText(page);
+        const QString shown = page.chosenRoute.isEmpty()
+                                ? outcomeText(page)
+                                : page.chosenRoute + QStringLiteral(" gewählt: ") + outcomeText(page);
         QCOMPARE(shown, text);
 
         // The save does what the last choice says, and nothing else.
@@ -540,7 +542,8 @@ private slots:
             QVERIFY(!keyForNewRoute(*m_logbook, page, refusal));
             QCOMPARE(saveNewRoute(*m_logbook, page, Moench + "003", grades).outcome, BatchSave::Outcome::Failed);
             save = saveNewComments(*m_logbook, page);
-            QCOMPARE(save.outcome, outcome == BatchOutcome::NewComments ? BatchSave::Outcome::Saved : BatchSave::Outcome::Failed);
+            QCOMPARE(save.outcome,
+                     outcome == BatchOutcome::NewComments ? BatchSave::Outcome::Saved : BatchSave::Outcome::Failed);
             QCOMPARE(m_fixture->routeKeys(), keysBefore);
             QCOMPARE(m_fixture->tipp(Talweg),
                      reg == Talweg ? Old + QStringLiteral("02.06.2022 09:05 Bert\r\nneu\r\nzweite Zeile\r\n") : Old);
@@ -566,7 +569,8 @@ private slots:
         QFETCH(int, entries);
 
         // At a summit without routes, and "Neuer Weg" chosen at a summit with routes.
-        for (const QString &place : {QStringLiteral("Leerer Turm, Rathener Gebiet"), QStringLiteral("Mönch, Rathener Gebiet")}) {
+        for (const QString &place : {QStringLiteral("Leerer Turm, Rathener Gebiet"),
+                                     QStringLiteral("Mönch, Rathener Gebiet")}) {
             BatchPage page = examinePage(*m_logbook, QUrl(QStringLiteral("http://127.0.0.1/wege/weg/5")),
                                          body("Rauchfang [III]", place, comments));
             if (page.outcome == BatchOutcome::Candidates)
@@ -745,8 +749,8 @@ private slots:
         QFETCH(int, ticked);
         QFETCH(QString, heading);
         QCOMPARE(reviewHeading(visited, linkCount, saved, ticked),
-                 heading + QStringLiteral(" Bei mehreren Kandidaten den Weg oder „Neuer Weg“ in der Zeile wählen; Doppelklick oder "
-                                          "Eingabetaste öffnet die Seite im unteren Browser."));
+                 heading + QStringLiteral(" Bei mehreren Kandidaten den Weg oder „Neuer Weg“ in der Zeile wählen; "
+                                          "Doppelklick oder Eingabetaste öffnet die Seite im unteren Browser."));
     }
 
     // The summary names every route with what happened to it, grouped, counts in singular or plural.

@@ -801,7 +801,8 @@ void TestBatchEndToEnd::savesNeuerWegChosenInARowWithCandidates()
                                               "Lokomotive, Schornsteinweg: als neuer Weg gespeichert unter SSRA003004\r"
                                               "Lokomotive, Kaminriss: als neuer Weg gespeichert unter SSRA003005\r"
                                               "Leerer Turm, Neue Kante: als neuer Weg gespeichert unter SSRA002001"))});
-    QCOMPARE(heading(), QStringLiteral("3 Seiten besucht. 3 Wege gespeichert. Kein Weg ist zum Speichern angehakt.") + hint);
+    QCOMPARE(heading(),
+             QStringLiteral("3 Seiten besucht. 3 Wege gespeichert. Kein Weg ist zum Speichern angehakt.") + hint);
     row = rowsByPath().value("/wege/weg/lok/schornstein");
     QCOMPARE(row.key, Lokomotive + "004");
     QCOMPARE(row.outcome, QStringLiteral("als neuer Weg gespeichert unter SSRA003004"));
@@ -825,9 +826,9 @@ void TestBatchEndToEnd::savesNeuerWegChosenInARowWithCandidates()
         QCOMPARE(stored.value("GRD").toString(), QStringLiteral("VI"));
         const QString tipp = stored.value("Tipp").toString();
         QCOMPARE(asShown(tipp), it.value().second);
-        QCOMPARE(QString::number(tipp.count(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d "),
-                                                                 QRegularExpression::MultilineOption))),
-                 it.value().first);
+        const QRegularExpression stamp(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d "),
+                                       QRegularExpression::MultilineOption);
+        QCOMPARE(QString::number(tipp.count(stamp)), it.value().first);
     }
 }
 
