@@ -185,6 +185,7 @@ void TestBatchEndToEnd::initTestCase()
                             {route("/wege/weg/lok/schornstein", "Schornsteinweg", "VI", "Lokomotive, Rathener Gebiet",
                                    {OldComment, Bert, Carl}),
                              route("/wege/weg/lok/kamin", "Kaminriss", "V", "Lokomotive, Rathener Gebiet", {Bert}),
+                             route("/wege/weg/lok/rauchfang", "Rauchfang", "III", "Lokomotive, Rathener Gebiet", {Carl}),
                              "/wege/weg/neu/1"}));
     server.setPage(QStringLiteral("/wege/gipfel/voll"),
                    linkPage(QStringLiteral("Voll"), {"/wege/weg/2", "/wege/weg/voll", "/wege/weg/3"}));
@@ -699,8 +700,9 @@ void TestBatchEndToEnd::decidesCandidatesAndNewRoutesInTheReview()
 
 // "Neuer Weg" in a row whose page matches none of its summit's stored routes: the row then shows
 // and saves a new route as a page at a summit without routes does, each under the next free key
-// at the moment of its save; a stored route chosen afterwards is compared again. What a new
-// route's row counts and shows below the table is what its save stores.
+// at the moment of its save; a stored route chosen afterwards, also after the grade dialog was
+// cancelled, is compared again. What a new route's row counts and shows below the table is what
+// its save stores.
 void TestBatchEndToEnd::savesNeuerWegChosenInARowWithCandidates()
 {
     openInUpperBrowser(QStringLiteral("/wege/gipfel/neuerweg"));
@@ -715,6 +717,7 @@ void TestBatchEndToEnd::savesNeuerWegChosenInARowWithCandidates()
                                         "Doppelklick oder Eingabetaste öffnet die Seite im unteren Browser.");
     const int schornstein = rowOf("/wege/weg/lok/schornstein");
     const int kamin = rowOf("/wege/weg/lok/kamin");
+    const int rauchfang = rowOf("/wege/weg/lok/rauchfang");
     const int kante = rowOf("/wege/weg/neu/1");
     auto paneOf = [&](int row) {
         table->selectRow(row);
@@ -764,16 +767,20 @@ void TestBatchEndToEnd::savesNeuerWegChosenInARowWithCandidates()
     QCOMPARE(rowsByPath().value("/wege/weg/lok/schornstein").key, QString());
     QCOMPARE(rowsByPath().value("/wege/weg/lok/schornstein").newCount, QStringLiteral("3"));
     QCOMPARE(paneOf(schornstein), wholePage);
-    QComboBox *kaminList = review->candidateList(kamin);
-    kaminList->setCurrentIndex(kaminList->findText(QStringLiteral("Neuer Weg")));
-    emit kaminList->activated(kaminList->currentIndex());
+    const auto choose = [&](int row, const QString &name) {
+        QComboBox *rowList = review->candidateList(row);
+        rowList->setCurrentIndex(rowList->findText(name));
+        emit rowList->activated(rowList->currentIndex());
+    };
+    choose(kamin, QStringLiteral("Neuer Weg"));
     QCOMPARE(rowsByPath().value("/wege/weg/lok/kamin").newCount, QStringLiteral("1"));
     const QString kaminShown = paneOf(kamin);
+    choose(rauchfang, QStringLiteral("Neuer Weg"));
     review->setTicked(kante, true);
-    QCOMPARE(heading(), QStringLiteral("3 Seiten besucht. 3 Wege sind zum Speichern angehakt.") + hint);
+    QCOMPARE(heading(), QStringLiteral("4 Seiten besucht. 4 Wege sind zum Speichern angehakt.") + hint);
 
     // Each new route under the next free key when its dialog opens; while the first dialog is
-    // open, another program stores a route under the key it shows.
+    // open, another program stores a route under the key it shows. The third dialog is cancelled.
     const std::unique_ptr<Logbook> other = otherWriter();
     QStringList asked;
     GradeDialog::setTestAnswer([&](GradeDialog &dialog) {
@@ -786,6 +793,10 @@ void TestBatchEndToEnd::savesNeuerWegChosenInARowWithCandidates()
             foreign.grade = QStringLiteral("III");
             other->storeNewRoute(foreign);
         }
+        if (asked.size() == 3) {
+            dialog.reject();
+            return;
+        }
         auto *grade = dialog.findChild<QComboBox *>(QStringLiteral("Box_NeuerWeg_GRD"));
         grade->setCurrentIndex(grade->findText(QStringLiteral("VI")));
         dialog.accept();
@@ -795,23 +806,45 @@ void TestBatchEndToEnd::savesNeuerWegChosenInARowWithCandidates()
     QTest::mouseClick(save, Qt::LeftButton);
     QCOMPARE(asked, (QStringList{"Lokomotive, Schornsteinweg: Schlüssel SSRA003003",
                                  "Lokomotive, Kaminriss: Schlüssel SSRA003005",
+                                 "Lokomotive, Rauchfang: Schlüssel SSRA003006",
                                  "Leerer Turm, Neue Kante: Schlüssel SSRA002001"}));
     QCOMPARE(m_messages->texts(),
              QStringList{shown(QStringLiteral("Gespeichert: 3 Wege\r"
                                               "Lokomotive, Schornsteinweg: als neuer Weg gespeichert unter SSRA003004\r"
                                               "Lokomotive, Kaminriss: als neuer Weg gespeichert unter SSRA003005\r"
-                                              "Leerer Turm, Neue Kante: als neuer Weg gespeichert unter SSRA002001"))});
+                                              "Leerer Turm, Neue Kante: als neuer Weg gespeichert unter SSRA002001\r"
+                                              "Übersprungen: 1 Weg\r"
+                                              "Lokomotive, Rauchfang: Grad-Dialog abgebrochen"))});
     QCOMPARE(heading(),
-             QStringLiteral("3 Seiten besucht. 3 Wege gespeichert. Kein Weg ist zum Speichern angehakt.") + hint);
+             QStringLiteral("4 Seiten besucht. 3 Wege gespeichert. 1 Weg ist zum Speichern angehakt.") + hint);
     row = rowsByPath().value("/wege/weg/lok/schornstein");
     QCOMPARE(row.key, Lokomotive + "004");
     QCOMPARE(row.outcome, QStringLiteral("als neuer Weg gespeichert unter SSRA003004"));
     QCOMPARE(row.newCount, QString());
     QVERIFY(!review->candidateList(schornstein));
 
-    // What the rows counted and showed is what the logbook holds; the stored routes they were
-    // offered are unchanged.
-    QCOMPARE(storedComments(), before);
+    // The route whose dialog was cancelled is a stored one after all: chosen in its row, it is
+    // compared with that route and saved to it.
+    QCOMPARE(rowsByPath().value("/wege/weg/lok/rauchfang").outcome,
+             QStringLiteral("nicht gespeichert: Grad-Dialog abgebrochen"));
+    choose(rauchfang, QStringLiteral("Dom"));
+    row = rowsByPath().value("/wege/weg/lok/rauchfang");
+    QCOMPARE(row.key, Dom);
+    QCOMPARE(row.outcome, QStringLiteral("Dom gewählt: 1 neuer Eintrag"));
+    QCOMPARE(row.newCount, QStringLiteral("1"));
+    QVERIFY(row.ticked);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(asked.size(), 4);
+    QCOMPARE(m_messages->texts().last(),
+             shown(QStringLiteral("Gespeichert: 1 Weg\rLokomotive, Dom (SSRA003002): 1 Eintrag gespeichert")));
+    QCOMPARE(heading(),
+             QStringLiteral("4 Seiten besucht. 4 Wege gespeichert. Kein Weg ist zum Speichern angehakt.") + hint);
+
+    // What the rows counted and showed is what the logbook holds; of the stored routes they were
+    // offered only the one chosen changed.
+    QMap<QString, QString> expected = before;
+    expected[Dom] = Old + CarlStored;
+    QCOMPARE(storedComments(), expected);
     QStringList atLokomotive;
     for (const RouteRow &route : otherWriter()->routesOfSummit(Lokomotive))
         atLokomotive << route.reg + u' ' + route.name;
