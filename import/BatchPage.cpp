@@ -51,6 +51,7 @@ void findAndCompare(Logbook &logbook, const RoutePage &routePage, BatchPage &pag
     switch (route.outcome) {
     case RouteSearch::Outcome::NoRoutes:
         page.outcome = BatchOutcome::NewRoute;
+        page.newCount = newRouteComments(page).entryCount;
         return;
     case RouteSearch::Outcome::NoMatch:
         page.outcome = BatchOutcome::Candidates;
@@ -126,6 +127,27 @@ void chooseCandidate(Logbook &logbook, BatchPage &page, int index)
     guarded(page, [&] { compareWithStored(logbook, page); });
 }
 
+void chooseNewRoute(BatchPage &page)
+{
+    if (page.candidates.isEmpty() || page.summitKey.isEmpty())
+        return;
+    page.outcome = BatchOutcome::NewRoute;
+    page.reg.clear();
+    page.chosenRoute.clear();
+    page.newLines.clear();
+    page.problem.clear();
+    page.detail.clear();
+    page.newCount = newRouteComments(page).entryCount;
+}
+
+NewRouteComments newRouteComments(const BatchPage &page)
+{
+    NewRouteComments comments;
+    comments.text = MemoText::withAppendedLines(QString(), page.commentLines);
+    comments.entryCount = int(entryTable(MemoText::lines(comments.text)).size());
+    return comments;
+}
+
 BatchPage unloadedPage(const QUrl &url, const QString &problem, int httpStatus)
 {
     BatchPage page;
@@ -154,7 +176,8 @@ QString outcomeText(const BatchPage &page)
     case BatchOutcome::Candidates:
         return QStringLiteral("mehrere Kandidaten: Weg wählen");
     case BatchOutcome::NewRoute:
-        return QStringLiteral("neuer Weg, noch nicht im Steigheft");
+        return newRouteChosen(page) ? QStringLiteral("„Neuer Weg“ gewählt: noch nicht im Steigheft")
+                                    : QStringLiteral("neuer Weg, noch nicht im Steigheft");
     case BatchOutcome::SummitNotFound:
         return QStringLiteral("Gipfel nicht im Steigheft: nicht zu speichern");
     case BatchOutcome::NotARoutePage:

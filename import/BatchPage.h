@@ -13,7 +13,7 @@ enum class BatchOutcome {
     NewComments,    // a known route, with comments newer than the stored ones
     NothingNew,     // a known route, no newer comment
     Candidates,     // the summit's stored routes bear another name: the user chooses one
-    NewRoute,       // the summit has no stored route: a new route
+    NewRoute,       // the summit has no stored route, or the user chose "Neuer Weg": a new route
     SummitNotFound, // the page's summit is not in the logbook
     NotARoutePage,  // the page has no route title "<name> [<grade>]"
     NotLoaded,      // HTTP status or network error; `problem` says which
@@ -29,13 +29,16 @@ struct BatchPage
     QString reg;    // the known route's key (of a candidates page: the chosen route's)
     QString summitKey;
     // A candidates page: the summit's stored routes in the order the single take-over lists them.
+    // They stay when the user chooses one of them or "Neuer Weg", so that the choice can change.
     QList<RouteRow> candidates;
     // A candidates page: the name of the route chosen, empty until the user chooses one.
     QString chosenRoute;
     // The page's comment lines, the text a save compares with what is stored at that moment.
     QStringList commentLines;
+    // The entries a save would store: the new ones of a known route; every entry of a new route
+    // (newRouteComments).
     int newCount = 0;
-    QStringList newLines; // the new entries' lines, in page order
+    QStringList newLines; // a known route's new entries' lines, in page order
     QString problem;
     QString detail; // the failure's own text, where `problem` says it in the program's words
     int httpStatus = 0; // a page not loaded: the site's HTTP status, 0 when it gave none
@@ -57,6 +60,27 @@ BatchPage examinePage(Logbook &logbook, const QUrl &url, const QStringList &body
 // route and its comments are compared with the route's stored ones, as after examinePage. Nothing
 // is thrown; a failure gives the Failed outcome, and the page keeps its candidates to choose again.
 void chooseCandidate(Logbook &logbook, BatchPage &page, int index);
+
+// The user chose "Neuer Weg" for a candidates page: the page becomes a new route at its summit,
+// as a page whose summit has no routes, and a save stores it under the next free key. Choosing a
+// candidate afterwards (chooseCandidate) compares it with that route again.
+void chooseNewRoute(BatchPage &page);
+
+// Whether the page is a new route because the user chose "Neuer Weg" among the summit's routes.
+inline bool newRouteChosen(const BatchPage &page)
+{
+    return page.outcome == BatchOutcome::NewRoute && !page.candidates.isEmpty();
+}
+
+// What the page's new route is stored with: the page's comment lines, each followed by CR LF, as
+// the single save stores them, and the number of entries in that text. The review shows both and
+// the save stores this text, so what the row promises is what lands in the logbook.
+struct NewRouteComments
+{
+    QString text;
+    int entryCount = 0;
+};
+NewRouteComments newRouteComments(const BatchPage &page);
 
 // A page the browser could not load: `problem` is the HTTP status or the error.
 BatchPage unloadedPage(const QUrl &url, const QString &problem, int httpStatus = 0);

@@ -4,7 +4,6 @@
 #include "import/CountText.h"
 #include "import/ImportLog.h"
 #include "import/ImportWorkflow.h"
-#include "import/MemoText.h"
 #include "import/RouteKeys.h"
 #include "import/SummitRouteMatching.h"
 #include "logbook/Logbook.h"
@@ -146,7 +145,7 @@ BatchSave saveNewRoute(Logbook &logbook, const BatchPage &page, const QString &k
     NewRouteRecord record;
     record.name = page.route;
     record.summitKey = page.summitKey;
-    record.comments = MemoText::withAppendedLines(QString(), page.commentLines);
+    record.comments = newRouteComments(page).text;
     std::optional<QString> stored;
     if (std::optional<BatchSave> failure = failureOf(page, [&] {
             takeGrades(grades, record);

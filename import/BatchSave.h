@@ -41,10 +41,11 @@ BatchSave saveNewComments(Logbook &logbook, const BatchPage &page, const SaveLis
 // `refusal` saying why, when the summit is full or the logbook fails; nothing is thrown.
 std::optional<QString> keyForNewRoute(Logbook &logbook, const BatchPage &page, BatchSave &refusal);
 
-// Stores the page's new route with the page's comments and the grades the dialog holds, under
-// `key` or, when another program took it meanwhile, under the next free key, as the single save
-// does (storeUnderFreeKey). No grade chosen, a full summit and every failure of the logbook give
-// Failed; nothing is thrown. `listener` is told of the new route after its commit.
+// Stores the page's new route (a summit without routes, or "Neuer Weg" chosen) with the text of
+// newRouteComments and the grades the dialog holds, under `key` or, when another program took it
+// meanwhile, under the next free key, as the single save does (storeUnderFreeKey). No grade
+// chosen, a full summit and every failure of the logbook give Failed; nothing is thrown.
+// `listener` is told of the new route after its commit.
 BatchSave saveNewRoute(Logbook &logbook, const BatchPage &page, const QString &key, const GradeInput &grades,
                        const SaveListener &listener = {});
 

@@ -46,8 +46,8 @@ QString reviewHeading(int visited, int linkCount, int saved, int ticked)
           + (ticked == 0 ? QStringLiteral("Kein Weg ist zum Speichern angehakt.")
                          : countText(ticked, QStringLiteral("%n Weg ist zum Speichern angehakt."),
                                      QStringLiteral("%n Wege sind zum Speichern angehakt.")));
-    return text + QStringLiteral(" Bei mehreren Kandidaten den Weg in der Zeile wählen; Doppelklick oder Eingabetaste "
-                                 "öffnet die Seite im unteren Browser.");
+    return text + QStringLiteral(" Bei mehreren Kandidaten den Weg oder „Neuer Weg“ in der Zeile wählen; Doppelklick "
+                                 "oder Eingabetaste öffnet die Seite im unteren Browser.");
 }
 
 QString saveSummary(const QList<std::pair<BatchPage, BatchSave>> &rows)

@@ -39,6 +39,10 @@ QString outcomeWithDetail(const QString &outcome, const QString &detail)
     return detail.isEmpty() ? outcome : outcome + u'\n' + detail;
 }
 
+// The item data of a row's list: a stored route's index in the page's candidates, or this for
+// "Neuer Weg".
+constexpr int NewRouteItem = -1;
+
 } // namespace
 
 BatchReviewDialog::BatchReviewDialog(QList<BatchPage> pages, int linkCount, Logbook &logbook, ImportDisplays &reports,
@@ -176,11 +180,20 @@ void BatchReviewDialog::offerCandidates(int row)
     QStringList names;
     for (const RouteRow &candidate : page.candidates)
         names << candidate.name;
-    for (const RouteRow &candidate : page.candidates) {
+    for (int index = 0; index < page.candidates.size(); ++index) {
+        const RouteRow &candidate = page.candidates.at(index);
         // Two stored routes of one name are told apart by their keys.
         list->addItem(names.count(candidate.name) > 1 ? QStringLiteral("%1 (%2)").arg(candidate.name, candidate.reg)
-                                                      : candidate.name);
+                                                      : candidate.name,
+                      index);
     }
+    // Below the stored routes, as the main window's box beside its list: the page is a route the
+    // logbook does not hold yet.
+    list->insertSeparator(list->count());
+    list->addItem(QStringLiteral("Neuer Weg"), NewRouteItem);
+    list->setItemData(list->count() - 1,
+                      QStringLiteral("„%1“ als neuen Weg am Gipfel %2 speichern").arg(page.route, page.summit),
+                      Qt::ToolTipRole);
     list->setCurrentIndex(-1);
     list->installEventFilter(this);
     connect(list, &QComboBox::activated, this,
@@ -195,14 +208,27 @@ QComboBox *BatchReviewDialog::candidateList(int row) const
 
 void BatchReviewDialog::candidateChosen(int row, int index)
 {
-    if (m_saving || row < 0 || row >= m_pages.size() || m_saves.at(row))
+    if (m_saving || row < 0 || row >= m_pages.size())
+        return;
+    const std::optional<BatchSave> &save = m_saves.at(row);
+    if (save && savedOrStored(*save))
+        return;
+    QComboBox *list = candidateList(row);
+    const QVariant item = list ? list->itemData(index) : QVariant();
+    if (!item.isValid())
         return;
     BatchPage &page = m_pages[row];
-    chooseCandidate(m_logbook, page, index);
+    if (item.toInt() == NewRouteItem)
+        chooseNewRoute(page);
+    else
+        chooseCandidate(m_logbook, page, item.toInt());
+    // A row not stored (its grade dialog cancelled, its save failed) is decided anew: what its
+    // last save said no longer holds.
+    m_saves[row].reset();
     QTableWidgetItem *first = m_table->item(row, SummitColumn);
     {
         const QSignalBlocker blocker(m_table);
-        if (page.outcome == BatchOutcome::NewComments) {
+        if (savableInBatch(page)) {
             first->setFlags(first->flags() | Qt::ItemIsUserCheckable);
             first->setCheckState(Qt::Checked);
         } else {
@@ -226,9 +252,12 @@ void BatchReviewDialog::showRow(int row)
     setCellText(m_table->item(row, SummitColumn), showsAddress(page) ? address : page.summit,
                 showsAddress(page) ? address : page.summit + u'\n' + address);
     // The page's name; the route chosen for it shows in its list.
-    setCellText(m_table->item(row, RouteColumn), page.route,
-                page.chosenRoute.isEmpty() ? page.route
-                                           : QStringLiteral("%1 (im Steigheft: %2)").arg(page.route, page.chosenRoute));
+    QString routeTip = page.route;
+    if (newRouteChosen(page))
+        routeTip = QStringLiteral("%1 (als neuer Weg)").arg(page.route);
+    else if (!page.chosenRoute.isEmpty())
+        routeTip = QStringLiteral("%1 (im Steigheft: %2)").arg(page.route, page.chosenRoute);
+    setCellText(m_table->item(row, RouteColumn), page.route, routeTip);
     setCellText(m_table->item(row, KeyColumn), save && !save->reg.isEmpty() ? save->reg : page.reg);
 
     const bool done = save && savedOrStored(*save);
@@ -247,7 +276,9 @@ void BatchReviewDialog::showRow(int row)
     if (const QString moved = movedText(page); !moved.isEmpty())
         outcome += QStringLiteral(" – ") + moved;
     setCellText(m_table->item(row, OutcomeColumn), outcome, outcomeWithDetail(outcome, detail));
-    setCellText(m_table->item(row, NewCountColumn), !done && page.newCount > 0 ? QString::number(page.newCount) : QString());
+    // A new route stores every entry of its page: its count shows also when it is none.
+    const bool counted = !done && (page.newCount > 0 || page.outcome == BatchOutcome::NewRoute);
+    setCellText(m_table->item(row, NewCountColumn), counted ? QString::number(page.newCount) : QString());
 
     // A saved row is done: its outcome takes the place of the candidates.
     if (done) {
@@ -303,7 +334,10 @@ void BatchReviewDialog::showSelectedRow()
                                 : QStringLiteral("bisherige Adresse: ") + page.movedFrom.toDisplayString();
     m_detail->setText(m_table->item(row, OutcomeColumn)->toolTip() + u'\n' + address);
     const std::optional<BatchSave> &save = m_saves.at(row);
-    m_newComments->setPlainText(save && savedOrStored(*save) ? QString() : page.newLines.join(u'\n'));
+    // A new route: the very text its save stores.
+    m_newComments->setPlainText(save && savedOrStored(*save)             ? QString()
+                                : page.outcome == BatchOutcome::NewRoute ? newRouteComments(page).text
+                                                                         : page.newLines.join(u'\n'));
 }
 
 void BatchReviewDialog::openRow(int row)

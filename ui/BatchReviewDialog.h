@@ -22,13 +22,15 @@ class QTableWidget;
 
 // The review of a batch take-over: one row per visited page (summit, route, key, outcome, number
 // of new comments). Rows with new comments for a known route come ticked; a row with several
-// candidates offers them in a list in its row, and once one is chosen it is compared with that
-// route and can be ticked; a new route at a summit of the logbook can be ticked. The selected
-// row's whole outcome and its new comments are shown below the table. "Ausgewählte speichern"
-// saves each ticked row on its own (a new route after the grade dialog, whose "Abbrechen" skips
-// the row) and then shows a summary naming each route; a failed row never stops the others. A
-// double click on a row, or Enter, asks for its page in the lower browser. The dialog is not
-// modal: the window stays usable.
+// candidates offers them in a list in its row, with "Neuer Weg" below them: once a stored route is
+// chosen the page is compared with it, and ticked when it has new comments; "Neuer Weg" makes it a
+// new route, ticked. The choice can change until the row is saved. A new route at a summit of the
+// logbook can be ticked; its count is every entry of its page. The selected row's whole outcome
+// is shown below the table, with its new comments, or, for a new route, the text it is stored
+// with. "Ausgewählte speichern" saves each ticked row on its own (a new route after the grade
+// dialog, whose "Abbrechen" skips the row) and then shows a summary naming each route; a failed
+// row never stops the others. A double click on a row, or Enter, asks for its page in the lower
+// browser. The dialog is not modal: the window stays usable.
 //
 // Its handlers report failures through the window's failure wrapper (runGuarded on `reports`).
 //

@@ -186,7 +186,8 @@ private slots:
         QCOMPARE(page.route, route);
         QCOMPARE(page.reg, reg);
         QCOMPARE(page.newLines, newLines);
-        QCOMPARE(page.newCount, int(stampsIn(newLines)));
+        // A new route stores every entry of the page.
+        QCOMPARE(page.newCount, int(stampsIn(outcome == BatchOutcome::NewRoute ? page.commentLines : newLines)));
         QCOMPARE(page.problem.isEmpty(), outcome != BatchOutcome::Failed);
         QCOMPARE(savableInBatch(page), outcome == BatchOutcome::NewComments || outcome == BatchOutcome::NewRoute);
     }
@@ -409,6 +410,193 @@ private slots:
         QCOMPARE(m_fixture->routeKeys().size(), 3 + 2 + (otherTakesTheKey ? 2 : 0));
     }
 
+    // "Neuer Weg" among a summit's stored routes: the page is saved as a page whose summit has no
+    // routes is, each under the next free key at the moment of its save, also when another
+    // program stored a route meanwhile.
+    void savesNeuerWegChosenAmongTheStoredRoutes_data()
+    {
+        QTest::addColumn<bool>("otherTakesTheKey");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("nobody else writes") << false << QStringList{Moench + "003", Moench + "004"};
+        QTest::newRow("another program stores a route while the dialog is open")
+            << true << QStringList{Moench + "004", Moench + "006"};
+    }
+    void savesNeuerWegChosenAmongTheStoredRoutes()
+    {
+        QFETCH(bool, otherTakesTheKey);
+        QFETCH(QStringList, keys);
+
+        BatchPage westweg = examinePage(*m_logbook, QUrl(QStringLiteral("http://127.0.0.1/wege/weg/7")),
+                                        body("Westweg [IV]", "Mönch, Rathener Gebiet", TwoComments));
+        BatchPage ostpfeiler =
+            examinePage(*m_logbook, QUrl(QStringLiteral("http://127.0.0.1/wege/weg/8")),
+                        body("Ostpfeiler [VIIa]", "Mönch, Rathener Gebiet", {"02.06.2022 09:05 Bert", "neu"}));
+        const std::unique_ptr<Logbook> other = m_fixture->open();
+        GradeDouble grades;
+        grades.grd = QStringLiteral("IV");
+        QList<std::pair<BatchPage, BatchSave>> saves;
+        int n = 0;
+        for (BatchPage *page : {&westweg, &ostpfeiler}) {
+            QCOMPARE(page->outcome, BatchOutcome::Candidates);
+            QVERIFY(!savableInBatch(*page));
+            chooseNewRoute(*page);
+            QCOMPARE(page->outcome, BatchOutcome::NewRoute);
+            QVERIFY(newRouteChosen(*page));
+            QVERIFY(savableInBatch(*page));
+            QCOMPARE(page->reg, QString());
+            QCOMPARE(page->candidates.size(), 2);
+            QCOMPARE(outcomeText(*page), QStringLiteral("„Neuer Weg“ gewählt: noch nicht im Steigheft"));
+
+            BatchSave refusal;
+            const std::optional<QString> key = keyForNewRoute(*m_logbook, *page, refusal);
+            QVERIFY(key);
+            if (otherTakesTheKey)
+                other->storeNewRoute(sampleNewRoute(*key, QStringLiteral("Fremder Weg %1").arg(++n)));
+            const BatchSave save = saveNewRoute(*m_logbook, *page, *key, grades);
+            QCOMPARE(save.outcome, BatchSave::Outcome::NewRouteSaved);
+            saves.append({*page, save});
+        }
+        QCOMPARE(saves.at(0).second.reg, keys.at(0));
+        QCOMPARE(saves.at(1).second.reg, keys.at(1));
+        QCOMPARE(saveSummary(saves), QStringLiteral("Gespeichert: 2 Wege\r"
+                                                    "Mönch, Westweg: als neuer Weg gespeichert unter %1\r"
+                                                    "Mönch, Ostpfeiler: als neuer Weg gespeichert unter %2")
+                                         .arg(keys.at(0), keys.at(1)));
+
+        const QVariantMap stored = m_fixture->route(keys.at(0));
+        QCOMPARE(stored.value("Weg").toString(), QStringLiteral("Westweg"));
+        QCOMPARE(stored.value("REG_RGGNr").toString(), Moench);
+        QCOMPARE(stored.value("GRD").toString(), QStringLiteral("IV"));
+        QCOMPARE(stored.value("Tipp").toString(), TwoComments.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        QCOMPARE(m_fixture->tipp(keys.at(1)), QStringLiteral("02.06.2022 09:05 Bert\r\nneu\r\n"));
+        // The stored routes the pages were offered stay as they were.
+        QCOMPARE(m_fixture->tipp(Talweg), Old);
+        QCOMPARE(m_fixture->routeKeys().size(), 3 + 2 + (otherTakesTheKey ? 2 : 0));
+    }
+
+    // The choice in a candidates row can change until the row is saved: choosing a stored route
+    // after "Neuer Weg" compares with that route again, and the other way round.
+    void changesTheChoiceBeforeTheSave_data()
+    {
+        QTest::addColumn<QStringList>("choices"); // a candidate's name, or "Neuer Weg"
+        QTest::addColumn<BatchOutcome>("outcome");
+        QTest::addColumn<QString>("reg");
+        QTest::addColumn<int>("newCount");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("new route, then a stored route with new comments")
+            << QStringList{"Neuer Weg", "Talweg"} << BatchOutcome::NewComments << Talweg << 1
+            << "Talweg gewählt: 1 neuer Eintrag";
+        QTest::newRow("new route, then a stored route holding the comments")
+            << QStringList{"Neuer Weg", "Nordkante"} << BatchOutcome::NothingNew << Moench + "002" << 0
+            << "Nordkante gewählt: bekannt, nichts Neues";
+        QTest::newRow("a stored route, then a new route")
+            << QStringList{"Talweg", "Neuer Weg"} << BatchOutcome::NewRoute << QString() << 2
+            << "„Neuer Weg“ gewählt: noch nicht im Steigheft";
+        QTest::newRow("new route, a stored route, new route again")
+            << QStringList{"Neuer Weg", "Talweg", "Neuer Weg"} << BatchOutcome::NewRoute << QString() << 2
+            << "„Neuer Weg“ gewählt: noch nicht im Steigheft";
+    }
+    void changesTheChoiceBeforeTheSave()
+    {
+        QFETCH(QStringList, choices);
+        QFETCH(BatchOutcome, outcome);
+        QFETCH(QString, reg);
+        QFETCH(int, newCount);
+        QFETCH(QString, text);
+
+        BatchPage page = examinePage(*m_logbook, QUrl(QStringLiteral("http://127.0.0.1/wege/weg/9")),
+                                     body("Westweg [IV]", "Mönch, Rathener Gebiet", TwoComments));
+        for (const QString &choice : std::as_const(choices)) {
+            if (choice == QLatin1String("Neuer Weg"))
+                chooseNewRoute(page);
+            else
+                chooseCandidate(*m_logbook, page, choice == QLatin1String("Talweg") ? 1 : 0);
+        }
+        QCOMPARE(page.outcome, outcome);
+        QCOMPARE(page.reg, reg);
+        QCOMPARE(page.newCount, newCount);
+        QCOMPARE(page.chosenRoute, outcome == BatchOutcome::NewRoute ? QString() : choices.last());
+        QCOMPARE(page.newLines.isEmpty(), outcome != BatchOutcome::NewComments);
+        QCOMPARE(page.route, QStringLiteral("Westweg"));
+        QCOMPARE(newRouteChosen(page), outcome == BatchOutcome::NewRoute);
+        const QString shown = page.chosenRoute.isEmpty()
+                                ? outcomeText(page)
+                                : page.chosenRoute + QStringLiteral(" gewählt: ") + outcomeText(page);
+        QCOMPARE(shown, text);
+
+        // The save does what the last choice says, and nothing else.
+        const QStringList keysBefore = m_fixture->routeKeys();
+        GradeDouble grades;
+        grades.grd = QStringLiteral("IV");
+        BatchSave save;
+        if (outcome == BatchOutcome::NewRoute) {
+            BatchSave refusal;
+            const std::optional<QString> key = keyForNewRoute(*m_logbook, page, refusal);
+            QCOMPARE(key, std::optional<QString>(Moench + "003"));
+            save = saveNewRoute(*m_logbook, page, *key, grades);
+            QCOMPARE(save.outcome, BatchSave::Outcome::NewRouteSaved);
+            QStringList keysAfter = keysBefore + QStringList{Moench + "003"};
+            keysAfter.sort();
+            QCOMPARE(m_fixture->routeKeys(), keysAfter);
+            QCOMPARE(m_fixture->tipp(Talweg), Old);
+        } else {
+            // A page that is a stored route now is no new route.
+            BatchSave refusal;
+            QVERIFY(!keyForNewRoute(*m_logbook, page, refusal));
+            QCOMPARE(saveNewRoute(*m_logbook, page, Moench + "003", grades).outcome, BatchSave::Outcome::Failed);
+            save = saveNewComments(*m_logbook, page);
+            QCOMPARE(save.outcome,
+                     outcome == BatchOutcome::NewComments ? BatchSave::Outcome::Saved : BatchSave::Outcome::Failed);
+            QCOMPARE(m_fixture->routeKeys(), keysBefore);
+            QCOMPARE(m_fixture->tipp(Talweg),
+                     reg == Talweg ? Old + QStringLiteral("02.06.2022 09:05 Bert\r\nneu\r\nzweite Zeile\r\n") : Old);
+        }
+    }
+
+    // A new route's row shows the number of entries its save stores and the very text it stores,
+    // whatever the page holds: for a summit without routes and for "Neuer Weg" chosen alike.
+    void showsWhatANewRouteStores_data()
+    {
+        QTest::addColumn<QStringList>("comments");
+        QTest::addColumn<int>("entries");
+        QTest::newRow("lines before the first entry, an empty line")
+            << QStringList{"Vorab eine Zeile ohne Stempel", "01.05.2021 10:00 Anna", "", "02.06.2022 09:05 Bert Groß",
+                           "Schöner Riß, Ösen für 5 €."}
+            << 2;
+        QTest::newRow("text without an entry") << QStringList{"nur Text"} << 0;
+        QTest::newRow("a stamp that is no date") << QStringList{"31.02.2022 09:05 Bert", "neu"} << 1;
+    }
+    void showsWhatANewRouteStores()
+    {
+        QFETCH(QStringList, comments);
+        QFETCH(int, entries);
+
+        // At a summit without routes, and "Neuer Weg" chosen at a summit with routes.
+        for (const QString &place : {QStringLiteral("Leerer Turm, Rathener Gebiet"),
+                                     QStringLiteral("Mönch, Rathener Gebiet")}) {
+            BatchPage page = examinePage(*m_logbook, QUrl(QStringLiteral("http://127.0.0.1/wege/weg/5")),
+                                         body("Rauchfang [III]", place, comments));
+            if (page.outcome == BatchOutcome::Candidates)
+                chooseNewRoute(page);
+            QCOMPARE(page.outcome, BatchOutcome::NewRoute);
+            QCOMPARE(page.newCount, entries);
+            const NewRouteComments shown = newRouteComments(page);
+            QCOMPARE(shown.entryCount, entries);
+
+            GradeDouble grades;
+            grades.grd = QStringLiteral("III");
+            BatchSave refusal;
+            const std::optional<QString> key = keyForNewRoute(*m_logbook, page, refusal);
+            QVERIFY(key);
+            const BatchSave save = saveNewRoute(*m_logbook, page, *key, grades);
+            QCOMPARE(save.outcome, BatchSave::Outcome::NewRouteSaved);
+            const QString stored = m_fixture->tipp(save.reg);
+            QCOMPARE(stored, shown.text);
+            QCOMPARE(stored, comments.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+            QCOMPARE(int(stampsIn(stored.split(QStringLiteral("\r\n")))), entries);
+        }
+    }
+
     void refusesANewRouteWithoutWriting_data()
     {
         QTest::addColumn<bool>("gradeChosen");
@@ -605,8 +793,8 @@ private slots:
         QFETCH(int, ticked);
         QFETCH(QString, heading);
         QCOMPARE(reviewHeading(visited, linkCount, saved, ticked),
-                 heading + QStringLiteral(" Bei mehreren Kandidaten den Weg in der Zeile wählen; Doppelklick oder "
-                                          "Eingabetaste öffnet die Seite im unteren Browser."));
+                 heading + QStringLiteral(" Bei mehreren Kandidaten den Weg oder „Neuer Weg“ in der Zeile wählen; "
+                                          "Doppelklick oder Eingabetaste öffnet die Seite im unteren Browser."));
     }
 
     // The summary names every route with what happened to it, grouped, counts in singular or plural.

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -109,6 +110,7 @@ private slots:
     void asksBeforeVisitingMoreThan200Pages();
     void decidesCandidatesAndNewRoutesInTheReview();
     void namesATwoPartSummitAsTheWindowDoes();
+    void savesNeuerWegChosenInARowWithCandidates();
 
 private:
     template<typename Widget = QWidget>
@@ -180,6 +182,14 @@ void TestBatchEndToEnd::initTestCase()
                                    {OldComment, Bert, Carl}),
                              route("/wege/weg/neu/1", "Neue Kante", "VIIa", "Leerer Turm, Rathener Gebiet", {Bert}),
                              route("/wege/weg/neu/2", "Talblick", "IV", "Leerer Turm, Rathener Gebiet", {Carl})}));
+    // New routes at a summit with stored routes, and one at a summit without.
+    server.setPage(QStringLiteral("/wege/gipfel/neuerweg"),
+                   linkPage(QStringLiteral("Neue Wege"),
+                            {route("/wege/weg/lok/schornstein", "Schornsteinweg", "VI", "Lokomotive, Rathener Gebiet",
+                                   {OldComment, Bert, Carl}),
+                             route("/wege/weg/lok/kamin", "Kaminriss", "V", "Lokomotive, Rathener Gebiet", {Bert}),
+                             route("/wege/weg/lok/rauchfang", "Rauchfang", "III", "Lokomotive, Rathener Gebiet", {Carl}),
+                             "/wege/weg/neu/1"}));
     server.setPage(QStringLiteral("/wege/gipfel/voll"),
                    linkPage(QStringLiteral("Voll"), {"/wege/weg/2", "/wege/weg/voll", "/wege/weg/3"}));
     server.setStatus(QStringLiteral("/wege/weg/voll"), 429);
@@ -377,7 +387,7 @@ void TestBatchEndToEnd::reviewsEveryLinkedPageAndSavesTheTickedRows()
     check("/wege/weg/2", {moench, "Nordkante", Nordkante, "bekannt, nichts Neues", "", false});
     check("/wege/weg/3", {"Kleiner Wehlturm Großer Wehlturm", "Südriss", Suedriss, "1 neuer Eintrag", "1", true});
     check("/wege/weg/4", {moench, "Westweg", "", "mehrere Kandidaten: Weg wählen", "", false});
-    check("/wege/weg/5", {"Leerer Turm", "Alter Weg", "", "neuer Weg, noch nicht im Steigheft", "", false});
+    check("/wege/weg/5", {"Leerer Turm", "Alter Weg", "", "neuer Weg, noch nicht im Steigheft", "1", false});
     check("/wege/weg/6", {"Nirgendwo", "Talweg", "", "Gipfel nicht im Steigheft: nicht zu speichern", "", false});
     check("/wege/impressum", {m_site.url("/wege/impressum").toDisplayString(), "", "", "keine Wegseite", "", false});
     check("/wege/weg/404", {m_site.url("/wege/weg/404").toDisplayString(), "", "", "nicht geladen: HTTP 404", "", false});
@@ -426,8 +436,8 @@ void TestBatchEndToEnd::reviewsEveryLinkedPageAndSavesTheTickedRows()
     QCOMPARE(m_messages->texts(), QStringList{summary.join(u'\n')});
     QCOMPARE(findControl<QLabel>(*review, "BatchHeading")->text(),
              QStringLiteral("32 Seiten besucht. 12 Wege gespeichert. 1 Weg ist zum Speichern angehakt. Bei mehreren "
-                            "Kandidaten den Weg in der Zeile wählen; Doppelklick oder Eingabetaste öffnet die Seite im "
-                            "unteren Browser."));
+                            "Kandidaten den Weg oder „Neuer Weg“ in der Zeile wählen; Doppelklick oder Eingabetaste "
+                            "öffnet die Seite im unteren Browser."));
     QCOMPARE(rowsByPath().value("/wege/weg/1").newCount, QString());
     // The whole reason of a failure: on hover and in the selected row's detail.
     const int failedRow = rowOf("/wege/weg/falkenstein/2");
@@ -499,8 +509,8 @@ void TestBatchEndToEnd::cancelStopsAfterTheCurrentPageAndSavesNothing()
     QCOMPARE(batch.visitor().pages().size(), 3);
     QCOMPARE(rowsByPath().size(), 3);
     QCOMPARE(heading(), QStringLiteral("3 von 32 Seiten besucht, 29 Seiten nicht besucht. 2 Wege sind zum Speichern "
-                                       "angehakt. Bei mehreren Kandidaten den Weg in der Zeile wählen; Doppelklick "
-                                       "oder Eingabetaste öffnet die Seite im unteren Browser."));
+                                       "angehakt. Bei mehreren Kandidaten den Weg oder „Neuer Weg“ in der Zeile "
+                                       "wählen; Doppelklick oder Eingabetaste öffnet die Seite im unteren Browser."));
     QCOMPARE(storedComments(), before);
     // At least the pause between two loads: the end of one load to the start of the next.
     for (int i = 1; i < loadStarts.size(); ++i)
@@ -569,8 +579,8 @@ void TestBatchEndToEnd::decidesCandidatesAndNewRoutesInTheReview()
     QVERIFY(review);
     auto *table = findControl<QTableWidget>(*review, "BatchRows");
     auto *save = findControl<QPushButton>(*review, "BatchSave");
-    const QString hint = QStringLiteral(" Bei mehreren Kandidaten den Weg in der Zeile wählen; Doppelklick oder "
-                                        "Eingabetaste öffnet die Seite im unteren Browser.");
+    const QString hint = QStringLiteral(" Bei mehreren Kandidaten den Weg oder „Neuer Weg“ in der Zeile wählen; "
+                                        "Doppelklick oder Eingabetaste öffnet die Seite im unteren Browser.");
 
     const int lok = rowOf("/wege/weg/lok");
     const int falke = rowOf("/wege/weg/falke");
@@ -586,8 +596,9 @@ void TestBatchEndToEnd::decidesCandidatesAndNewRoutesInTheReview()
             names << list->itemText(i);
         return names;
     };
-    QCOMPARE(offered(lok), (QStringList{"Dom", "Esse"}));
-    QCOMPARE(offered(falke), (QStringList{"Nordweg", "Südweg", "Westkante"}));
+    // Below the stored routes, past a separator: "Neuer Weg".
+    QCOMPARE(offered(lok), (QStringList{"Dom", "Esse", "", "Neuer Weg"}));
+    QCOMPARE(offered(falke), (QStringList{"Nordweg", "Südweg", "Westkante", "", "Neuer Weg"}));
     QVERIFY(!review->candidateList(kante));
     for (int row : {lok, falke, kante, talblick})
         QVERIFY(!review->isTicked(row));
@@ -760,6 +771,173 @@ void TestBatchEndToEnd::namesATwoPartSummitAsTheWindowDoes()
     for (const HistoryEntry &entry : m_program->history().entries(m_program->logbook().location()))
         history << entry.summitName + QStringLiteral(" | ") + entry.routeName + QStringLiteral(" | ") + entry.reg;
     QCOMPARE(history, QStringList{QStringLiteral("Hinterer Kiefernzahn | Nordriss | SSRA005001")});
+}
+
+// "Neuer Weg" in a row whose page matches none of its summit's stored routes: the row then shows
+// and saves a new route as a page at a summit without routes does, each under the next free key
+// at the moment of its save; a stored route chosen afterwards, also after the grade dialog was
+// cancelled, is compared again. What a new route's row counts and shows below the table is what
+// its save stores.
+void TestBatchEndToEnd::savesNeuerWegChosenInARowWithCandidates()
+{
+    openInUpperBrowser(QStringLiteral("/wege/gipfel/neuerweg"));
+    const QMap<QString, QString> before = storedComments();
+    runBatch();
+    BatchReviewDialog *review = m_program->batchTakeOver().review();
+    QVERIFY(review);
+    auto *table = findControl<QTableWidget>(*review, "BatchRows");
+    auto *pane = findControl<QPlainTextEdit>(*review, "BatchNewComments");
+    auto *save = findControl<QPushButton>(*review, "BatchSave");
+    const QString hint = QStringLiteral(" Bei mehreren Kandidaten den Weg oder „Neuer Weg“ in der Zeile wählen; "
+                                        "Doppelklick oder Eingabetaste öffnet die Seite im unteren Browser.");
+    const int schornstein = rowOf("/wege/weg/lok/schornstein");
+    const int kamin = rowOf("/wege/weg/lok/kamin");
+    const int rauchfang = rowOf("/wege/weg/lok/rauchfang");
+    const int kante = rowOf("/wege/weg/neu/1");
+    auto paneOf = [&](int row) {
+        table->selectRow(row);
+        return pane->toPlainText();
+    };
+
+    // A summit without routes: the row counts the entries its save stores and shows their text.
+    Row row = rowsByPath().value("/wege/weg/neu/1");
+    QCOMPARE(row.outcome, QStringLiteral("neuer Weg, noch nicht im Steigheft"));
+    QCOMPARE(row.newCount, QStringLiteral("1"));
+    const QString kanteShown = paneOf(kante);
+    QCOMPARE(kanteShown, QStringLiteral("02.06.2022 09:05 Bert Groß\nSchöner Riß, Ösen für 5 €.\n"));
+
+    // "Neuer Weg" chosen with the keyboard, past the stored routes and the separator.
+    QComboBox *list = review->candidateList(schornstein);
+    QCOMPARE(rowsByPath().value("/wege/weg/lok/schornstein").newCount, QString());
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentText(), QStringLiteral("Neuer Weg"));
+    row = rowsByPath().value("/wege/weg/lok/schornstein");
+    QCOMPARE(row.key, QString());
+    QCOMPARE(row.route, QStringLiteral("Schornsteinweg"));
+    QCOMPARE(row.newCount, QStringLiteral("3"));
+    QCOMPARE(row.outcome, QStringLiteral("„Neuer Weg“ gewählt: noch nicht im Steigheft"));
+    QCOMPARE(list->toolTip(), row.outcome);
+    QCOMPARE(table->item(schornstein, BatchReviewDialog::RouteColumn)->toolTip(),
+             QStringLiteral("Schornsteinweg (als neuer Weg)"));
+    QVERIFY(review->isTicked(schornstein));
+    const QString wholePage = QStringLiteral("01.05.2021 10:00 Anna\nalt\n02.06.2022 09:05 Bert Groß\nSchöner Riß, Ösen "
+                                             "für 5 €.\n03.07.2022 12:00 Carl\nMit Emoji ? dabei.\nzweite Zeile\n");
+    QCOMPARE(paneOf(schornstein), wholePage);
+
+    // Back to a stored route: compared with it again, its new comments below the table.
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(list->currentText(), QStringLiteral("Esse"));
+    row = rowsByPath().value("/wege/weg/lok/schornstein");
+    QCOMPARE(row.key, Esse);
+    QCOMPARE(row.newCount, QStringLiteral("2"));
+    QCOMPARE(row.outcome, QStringLiteral("Esse gewählt: 2 neue Einträge"));
+    QCOMPARE(table->item(schornstein, BatchReviewDialog::RouteColumn)->toolTip(),
+             QStringLiteral("Schornsteinweg (im Steigheft: Esse)"));
+    QVERIFY(review->isTicked(schornstein));
+    QCOMPARE(paneOf(schornstein), QStringLiteral("02.06.2022 09:05 Bert Groß\nSchöner Riß, Ösen für 5 €.\n03.07.2022 "
+                                                 "12:00 Carl\nMit Emoji ? dabei.\nzweite Zeile"));
+    // And "Neuer Weg" once more; the other row too; the new route without candidates ticked.
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(rowsByPath().value("/wege/weg/lok/schornstein").key, QString());
+    QCOMPARE(rowsByPath().value("/wege/weg/lok/schornstein").newCount, QStringLiteral("3"));
+    QCOMPARE(paneOf(schornstein), wholePage);
+    const auto choose = [&](int row, const QString &name) {
+        QComboBox *rowList = review->candidateList(row);
+        rowList->setCurrentIndex(rowList->findText(name));
+        emit rowList->activated(rowList->currentIndex());
+    };
+    choose(kamin, QStringLiteral("Neuer Weg"));
+    QCOMPARE(rowsByPath().value("/wege/weg/lok/kamin").newCount, QStringLiteral("1"));
+    const QString kaminShown = paneOf(kamin);
+    choose(rauchfang, QStringLiteral("Neuer Weg"));
+    review->setTicked(kante, true);
+    QCOMPARE(heading(), QStringLiteral("4 Seiten besucht. 4 Wege sind zum Speichern angehakt.") + hint);
+
+    // Each new route under the next free key when its dialog opens; while the first dialog is
+    // open, another program stores a route under the key it shows. The third dialog is cancelled.
+    const std::unique_ptr<Logbook> other = otherWriter();
+    QStringList asked;
+    GradeDialog::setTestAnswer([&](GradeDialog &dialog) {
+        asked << dialog.findChild<QLabel *>(QStringLiteral("LabelWegDaten"))->text();
+        if (asked.size() == 1) {
+            NewRouteRecord foreign;
+            foreign.reg = asked.first().right(10);
+            foreign.name = QStringLiteral("Fremder Weg");
+            foreign.summitKey = Lokomotive;
+            foreign.grade = QStringLiteral("III");
+            other->storeNewRoute(foreign);
+        }
+        if (asked.size() == 3) {
+            dialog.reject();
+            return;
+        }
+        auto *grade = dialog.findChild<QComboBox *>(QStringLiteral("Box_NeuerWeg_GRD"));
+        grade->setCurrentIndex(grade->findText(QStringLiteral("VI")));
+        dialog.accept();
+    });
+    const auto noAnswer = qScopeGuard([] { GradeDialog::setTestAnswer({}); });
+    m_messages->messages.clear();
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(asked, (QStringList{"Lokomotive, Schornsteinweg: Schlüssel SSRA003003",
+                                 "Lokomotive, Kaminriss: Schlüssel SSRA003005",
+                                 "Lokomotive, Rauchfang: Schlüssel SSRA003006",
+                                 "Leerer Turm, Neue Kante: Schlüssel SSRA002001"}));
+    QCOMPARE(m_messages->texts(),
+             QStringList{shown(QStringLiteral("Gespeichert: 3 Wege\r"
+                                              "Lokomotive, Schornsteinweg: als neuer Weg gespeichert unter SSRA003004\r"
+                                              "Lokomotive, Kaminriss: als neuer Weg gespeichert unter SSRA003005\r"
+                                              "Leerer Turm, Neue Kante: als neuer Weg gespeichert unter SSRA002001\r"
+                                              "Übersprungen: 1 Weg\r"
+                                              "Lokomotive, Rauchfang: Grad-Dialog abgebrochen"))});
+    QCOMPARE(heading(),
+             QStringLiteral("4 Seiten besucht. 3 Wege gespeichert. 1 Weg ist zum Speichern angehakt.") + hint);
+    row = rowsByPath().value("/wege/weg/lok/schornstein");
+    QCOMPARE(row.key, Lokomotive + "004");
+    QCOMPARE(row.outcome, QStringLiteral("als neuer Weg gespeichert unter SSRA003004"));
+    QCOMPARE(row.newCount, QString());
+    QVERIFY(!review->candidateList(schornstein));
+
+    // The route whose dialog was cancelled is a stored one after all: chosen in its row, it is
+    // compared with that route and saved to it.
+    QCOMPARE(rowsByPath().value("/wege/weg/lok/rauchfang").outcome,
+             QStringLiteral("nicht gespeichert: Grad-Dialog abgebrochen"));
+    choose(rauchfang, QStringLiteral("Dom"));
+    row = rowsByPath().value("/wege/weg/lok/rauchfang");
+    QCOMPARE(row.key, Dom);
+    QCOMPARE(row.outcome, QStringLiteral("Dom gewählt: 1 neuer Eintrag"));
+    QCOMPARE(row.newCount, QStringLiteral("1"));
+    QVERIFY(row.ticked);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(asked.size(), 4);
+    QCOMPARE(m_messages->texts().last(),
+             shown(QStringLiteral("Gespeichert: 1 Weg\rLokomotive, Dom (SSRA003002): 1 Eintrag gespeichert")));
+    QCOMPARE(heading(),
+             QStringLiteral("4 Seiten besucht. 4 Wege gespeichert. Kein Weg ist zum Speichern angehakt.") + hint);
+
+    // What the rows counted and showed is what the logbook holds; of the stored routes they were
+    // offered only the one chosen changed.
+    QMap<QString, QString> expected = before;
+    expected[Dom] = Old + CarlStored;
+    QCOMPARE(storedComments(), expected);
+    QStringList atLokomotive;
+    for (const RouteRow &route : otherWriter()->routesOfSummit(Lokomotive))
+        atLokomotive << route.reg + u' ' + route.name;
+    QCOMPARE(atLokomotive, (QStringList{"SSRA003001 Esse", "SSRA003002 Dom", "SSRA003003 Fremder Weg",
+                                        "SSRA003004 Schornsteinweg", "SSRA003005 Kaminriss"}));
+    const auto asShown = [](QString stored) { return stored.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
+    const QMap<QString, std::pair<QString, QString>> rows{{Lokomotive + "004", {"3", wholePage}},
+                                                          {Lokomotive + "005", {"1", kaminShown}},
+                                                          {LeererTurm + "001", {"1", kanteShown}}};
+    for (auto it = rows.begin(); it != rows.end(); ++it) {
+        const QVariantMap stored = storedRow(it.key());
+        QCOMPARE(stored.value("GRD").toString(), QStringLiteral("VI"));
+        const QString tipp = stored.value("Tipp").toString();
+        QCOMPARE(asShown(tipp), it.value().second);
+        const QRegularExpression stamp(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d "),
+                                       QRegularExpression::MultilineOption);
+        QCOMPARE(QString::number(tipp.count(stamp)), it.value().first);
+    }
 }
 
 ZW_UI_TEST_MAIN(TestBatchEndToEnd)

@@ -537,10 +537,12 @@ void TestLayout::batchReviewFits()
     failed.detail = QStringLiteral("server closed the connection unexpectedly: This probably means the server terminated "
                                    "abnormally before or while processing the request.");
     pages << failed;
+    pages << examinePage(*logbook, url(QStringLiteral("5")),
+                         body(QStringLiteral("Ostpfeiler [VIIb]"), QStringLiteral("Mönch, Rathener Gebiet")));
     // The first page was read where the site moved it.
     pages[0].movedFrom = url(QStringLiteral("alt/1"));
     const QList<BatchOutcome> expected{BatchOutcome::NewComments, BatchOutcome::Candidates, BatchOutcome::NewRoute,
-                                       BatchOutcome::NotARoutePage, BatchOutcome::Failed};
+                                       BatchOutcome::NotARoutePage, BatchOutcome::Failed, BatchOutcome::Candidates};
     for (int row = 0; row < expected.size(); ++row)
         QCOMPARE(int(pages.at(row).outcome), int(expected.at(row)));
 
@@ -562,12 +564,22 @@ void TestLayout::batchReviewFits()
         QVERIFY(summaryChecked);
         QVERIFY(review.lastSave(0));
     }
+    // "Neuer Weg" chosen in a row with candidates.
+    QComboBox *list = review.candidateList(5);
+    QVERIFY(list);
+    list->setCurrentIndex(list->findText(QStringLiteral("Neuer Weg")));
+    emit list->activated(list->currentIndex());
+    QCOMPARE(int(review.pages().at(5).outcome), int(BatchOutcome::NewRoute));
     // The row with the long reason is selected: its whole outcome shows below the table.
     table->selectRow(4);
     QVERIFY(findControl<QLabel>(review, "BatchDetail")->text().contains(failed.detail));
     checkShown(review, QStringLiteral("batch ") + QString::fromLatin1(QTest::currentDataTag()));
     const QStringList cut = cutCells(*table);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+    // The new route's row selected: the text it is stored with shows below the table.
+    table->selectRow(5);
+    QVERIFY(!findControl<QPlainTextEdit>(review, "BatchNewComments")->toPlainText().isEmpty());
+    checkShown(review, QStringLiteral("batch Neuer Weg ") + QString::fromLatin1(QTest::currentDataTag()));
 }
 
 ZW_UI_TEST_MAIN(TestLayout)
