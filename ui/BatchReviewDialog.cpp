@@ -5,6 +5,7 @@
 #include "ui/DesignScale.h"
 #include "ui/GradeDialog.h"
 #include "ui/MessageBoxes.h"
+#include "ui/TabChain.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -128,9 +129,6 @@ BatchReviewDialog::BatchReviewDialog(QList<BatchPage> pages, int linkCount, Logb
     close->setAccessibleName(QStringLiteral("Schließen"));
     close->setAutoDefault(false);
     layout->addWidget(buttons);
-    setTabOrder(m_table, m_save);
-    setTabOrder(m_save, close);
-
     fillTable();
 
     connect(m_save, &QPushButton::clicked, this, [this] { runGuarded(m_reports, [this] { saveTicked(); }); });
@@ -169,6 +167,23 @@ void BatchReviewDialog::fillTable()
     updateHeading();
 }
 
+QList<QWidget *> BatchReviewDialog::tabChain() const
+{
+    // Reading order: the table and the lists in its rows, the selected row's text, the buttons.
+    QList<QWidget *> chain{m_table};
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        if (QComboBox *list = candidateList(row))
+            chain << list;
+    chain << findChild<QWidget *>(QStringLiteral("BatchDetailArea")) << m_newComments << m_save
+          << findChild<QWidget *>(QStringLiteral("BatchClose"));
+    return chain;
+}
+
+bool BatchReviewDialog::focusNextPrevChild(bool next)
+{
+    return moveFocusAlong(tabChain(), next) || QDialog::focusNextPrevChild(next);
+}
+
 void BatchReviewDialog::offerCandidates(int row)
 {
     const BatchPage &page = m_pages.at(row);
@@ -195,10 +210,11 @@ void BatchReviewDialog::offerCandidates(int row)
                       QStringLiteral("„%1“ als neuen Weg am Gipfel %2 speichern").arg(page.route, page.summit),
                       Qt::ToolTipRole);
     list->setCurrentIndex(-1);
-    list->installEventFilter(this);
     connect(list, &QComboBox::activated, this,
             [this, row](int index) { runGuarded(m_reports, [this, row, index] { candidateChosen(row, index); }); });
     m_table->setCellWidget(row, OutcomeColumn, list);
+    // After the table's own filter on the list, which would keep Tab to itself: this one comes first.
+    list->installEventFilter(this);
 }
 
 QComboBox *BatchReviewDialog::candidateList(int row) const
@@ -373,11 +389,14 @@ bool BatchReviewDialog::eventFilter(QObject *watched, QEvent *event)
             return false;
         }
     }
-    // Escape in a row's list goes back to the table.
+    // Escape in a row's list goes back to the table; Tab goes on along the window.
     if (qobject_cast<QComboBox *>(watched) && key->key() == Qt::Key_Escape) {
         m_table->setFocus();
         return true;
     }
+    if (qobject_cast<QComboBox *>(watched) && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+        && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return focusNextPrevChild(key->key() == Qt::Key_Tab);
     return QDialog::eventFilter(watched, event);
 }
 

@@ -71,9 +71,11 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void fillTable();
+    QList<QWidget *> tabChain() const;
     void showRow(int row);
     void offerCandidates(int row);
     void candidateChosen(int row, int index);

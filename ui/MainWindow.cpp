@@ -11,6 +11,7 @@
 #include "ui/RouteCheckList.h"
 #include "ui/SeenRoutesRun.h"
 #include "ui/SiteAddress.h"
+#include "ui/TabChain.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -287,13 +288,23 @@ void MainWindow::buildLayout()
     nameForScreenReaders();
 }
 
-void MainWindow::applyTabOrder()
+QList<QWidget *> MainWindow::tabChain() const
 {
     // Reading order: the browsers, then the strip's columns from left to right, then the logbook line.
     QList<QWidget *> chain{WebBrowser1, WebBrowser2, BitBtn1, BitBtnAlleWege, BitBtnMeineWege, Memo3, CheckListBoxWege, CheckBox1};
-    chain << m_logbookLine->tabStops();
+    return chain << m_logbookLine->tabStops();
+}
+
+void MainWindow::applyTabOrder()
+{
+    const QList<QWidget *> chain = tabChain();
     for (qsizetype i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
+}
+
+bool MainWindow::focusNextPrevChild(bool next)
+{
+    return moveFocusAlong(tabChain(), next) || QWidget::focusNextPrevChild(next);
 }
 
 void MainWindow::nameForScreenReaders()

@@ -57,9 +57,13 @@ public:
     // The missing-grade dialog, built after the window; the save of a new route shows it.
     void setGradeInput(GradeInput &grades) { m_gradeInput = &grades; }
 
+protected:
+    bool focusNextPrevChild(bool next) override;
+
 private:
     void buildLayout();
     void bindEvents();
+    QList<QWidget *> tabChain() const;
     void applyTabOrder();
     void nameForScreenReaders();
     std::optional<ChosenCandidate> chosenCandidate() const;

@@ -180,11 +180,11 @@ void TestKeyboard::tabFollowsReadingOrder()
     for (const char *name : {"CheckListBoxWege", "CheckBox1"})
         if (control(name)->isVisible())
             expected << QString::fromLatin1(name);
-    expected << "ShowHistory" << "SwitchLogbook";
+    expected << "ShowHistory" << "SwitchLogbook" << "WebBrowser1";
 
     control("BitBtn1")->setFocus(Qt::TabFocusReason);
     QStringList walked{focusedControl()};
-    while (walked.size() < expected.size()) {
+    while (walked.size() < expected.size() + 1 && walked.last() != QLatin1String("WebBrowser1")) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         walked << focusedControl();
     }

@@ -580,6 +580,30 @@ void TestLayout::batchReviewFits()
     table->selectRow(5);
     QVERIFY(!findControl<QPlainTextEdit>(review, "BatchNewComments")->toPlainText().isEmpty());
     checkShown(review, QStringLiteral("batch Neuer Weg ") + QString::fromLatin1(QTest::currentDataTag()));
+
+    // Tab walks round the window and comes back to the table; the row's list is reached from it.
+    QApplication::setActiveWindow(&review);
+    table->setFocus(Qt::TabFocusReason);
+    QStringList walked{QStringLiteral("BatchRows")};
+    QList<QWidget *> lists;
+    do {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked << QApplication::focusWidget()->objectName();
+        if (walked.last() == QLatin1String("BatchCandidates"))
+            lists << QApplication::focusWidget();
+    } while (walked.last() != QLatin1String("BatchRows") && walked.size() < 20);
+    QStringList order{QStringLiteral("BatchRows")};
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (review.candidateList(row))
+            order << QStringLiteral("BatchCandidates");
+    order << QStringLiteral("BatchDetailArea") << QStringLiteral("BatchNewComments") << QStringLiteral("BatchSave")
+             << QStringLiteral("BatchClose") << QStringLiteral("BatchRows");
+    if (!review.findChild<QPushButton *>(QStringLiteral("BatchSave"))->isEnabled())
+        order.removeOne(QStringLiteral("BatchSave"));
+    QCOMPARE(walked.join(u' '), order.join(u' '));
+    for (int row = 0, seen = 0; row < table->rowCount(); ++row)
+        if (QComboBox *rowList = review.candidateList(row))
+            QCOMPARE(lists.value(seen++), rowList);
 }
 
 ZW_UI_TEST_MAIN(TestLayout)
