@@ -116,6 +116,39 @@ QStringList cutTexts(QWidget &top)
     return cut;
 }
 
+// Pairs of shown controls of one parent that lie over each other, one line each. The memos the
+// main window keeps under its list of new entries are covered on purpose.
+QStringList overlaps(QWidget &top)
+{
+    const auto name = [](const QWidget *widget) {
+        return widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : widget->objectName();
+    };
+    QList<QWidget *> controls;
+    for (QWidget *widget : shownControls(top))
+        if (widget->objectName() != QLatin1String("Memo1") && widget->objectName() != QLatin1String("Memo2"))
+            controls << widget;
+    QStringList found;
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        for (qsizetype j = i + 1; j < controls.size(); ++j) {
+            const QWidget *a = controls.at(i);
+            const QWidget *b = controls.at(j);
+            if (a->parentWidget() != b->parentWidget())
+                continue;
+            // A label reaches as far as its text, not as far as its box.
+            const auto drawn = [](const QWidget *widget) {
+                const auto *label = qobject_cast<const QLabel *>(widget);
+                if (!label || label->wordWrap() || label->textFormat() == Qt::RichText)
+                    return widget->geometry();
+                const QRect text = label->fontMetrics().boundingRect(label->contentsRect(), int(label->alignment()), withoutMnemonic(label->text()));
+                return text.translated(label->pos());
+            };
+            if (drawn(a).intersects(drawn(b)))
+                found << QStringLiteral("%1 over %2").arg(name(a), name(b));
+        }
+    }
+    return found;
+}
+
 // Letters that more than one shown control of `top` takes as its mnemonic (Alt + letter).
 QStringList sharedMnemonics(QWidget &top)
 {
@@ -270,6 +303,8 @@ void TestLayout::checkShown(QWidget &top, const QString &picture)
     }
     const QStringList cut = cutTexts(top);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+    const QStringList over = overlaps(top);
+    QVERIFY2(over.isEmpty(), qPrintable(over.join(u'\n')));
     const QStringList shared = sharedMnemonics(top);
     QVERIFY2(shared.isEmpty(), qPrintable(shared.join(u'\n')));
     const QStringList unnamed = unnamedControls(top);
