@@ -96,6 +96,13 @@ QString outcome(const UndoResult &result)
         return QStringLiteral("rückgängig gemacht");
     case UndoOutcome::NotMarked:
         return QStringLiteral("rückgängig gemacht, im Verlauf aber nicht vermerkt (%1)").arg(result.detail);
+    case UndoOutcome::FoundUndone: {
+        const QString found = result.entry.kind == SavedRoute::Kind::CommentsAppended
+            ? QStringLiteral("bereits rückgängig gemacht: die Kommentare sind schon wieder wie vor dieser Speicherung")
+            : QStringLiteral("bereits rückgängig gemacht oder im Logbuchprogramm gelöscht: der Weg ist nicht mehr im Logbuch");
+        return result.detail.isEmpty() ? QStringLiteral("%1; jetzt auch im Verlauf vermerkt").arg(found)
+                                       : QStringLiteral("%1; im Verlauf aber nicht vermerkt (%2)").arg(found, result.detail);
+    }
     case UndoOutcome::ChangedSince:
         return result.entry.kind == SavedRoute::Kind::CommentsAppended
             ? QStringLiteral("inzwischen geändert: die Kommentare sind nicht mehr so, wie diese Speicherung sie "
@@ -114,6 +121,12 @@ QString outcome(const UndoResult &result)
         return QStringLiteral("fehlgeschlagen: %1; nichts geändert").arg(result.detail);
     }
     return QString();
+}
+
+QString foundUndone(const QList<UndoResult> &found)
+{
+    return countText(found.size(), QStringLiteral("%n Speicherung war im Logbuch bereits rückgängig gemacht und ist jetzt im Verlauf so vermerkt."),
+                     QStringLiteral("%n Speicherungen waren im Logbuch bereits rückgängig gemacht und sind jetzt im Verlauf so vermerkt."));
 }
 
 QString outcomes(const QList<UndoResult> &results)

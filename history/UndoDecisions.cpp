@@ -13,7 +13,19 @@ std::optional<QString> commentsBeforeAppend(const HistoryEntry &entry, const QSt
     const QString before = stored.left(entry.lengthBefore);
     if (commentsHash(before) != entry.hashBefore)
         return std::nullopt;
+    if (before.isEmpty())
+        return entry.nullBefore.value_or(true) ? QString() : QStringLiteral("");
     return before;
+}
+
+bool holdsWhatUndoLeaves(const HistoryEntry &entry, const std::optional<QString> &stored)
+{
+    if (entry.kind == SavedRoute::Kind::NewRoute)
+        return !stored.has_value();
+    if (!stored || stored->size() != entry.lengthBefore || commentsHash(*stored) != entry.hashBefore)
+        return false;
+    // An empty field: no value or the empty text, as before the save where the entry tells which.
+    return !stored->isEmpty() || !entry.nullBefore || stored->isNull() == *entry.nullBefore;
 }
 
 bool stillAsStored(const NewRouteRecord &saved, const NewRouteRecord &stored)

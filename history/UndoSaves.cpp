@@ -3,15 +3,26 @@
 #include "history/HistoryLog.h"
 #include "history/UndoDecisions.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace {
 
 UndoOutcome undoInLogbook(Logbook &logbook, const HistoryEntry &entry)
 {
     ConditionalChange change = ConditionalChange::ChangedSince;
     if (entry.kind == SavedRoute::Kind::CommentsAppended) {
-        change = logbook.replaceComments(entry.reg, [&](const QString &stored) {
+        bool leftAlready = false;
+        change = logbook.replaceComments(entry.reg, [&](const QString &stored) -> std::optional<QString> {
+            // No later save stands (checked before): comments as before the save are this undo's.
+            if (UndoDecisions::holdsWhatUndoLeaves(entry, stored)) {
+                leftAlready = true;
+                return std::nullopt;
+            }
             return UndoDecisions::commentsBeforeAppend(entry, stored);
         });
+        if (leftAlready)
+            return UndoOutcome::FoundUndone;
     } else {
         change = logbook.deleteRoute(entry.reg, [&](const NewRouteRecord &stored) {
             return UndoDecisions::stillAsStored(entry.newRoute, stored);
@@ -23,9 +34,17 @@ UndoOutcome undoInLogbook(Logbook &logbook, const HistoryEntry &entry)
     case ConditionalChange::ChangedSince:
         return UndoOutcome::ChangedSince;
     case ConditionalChange::RouteGone:
-        return UndoOutcome::RouteGone;
+        // A new route's key is free: what its undo leaves, be it ours or the logbook program's.
+        return entry.kind == SavedRoute::Kind::NewRoute ? UndoOutcome::FoundUndone : UndoOutcome::RouteGone;
     }
     return UndoOutcome::Failed;
+}
+
+void markKnown(QList<HistoryEntry> &known, qint64 id, const QDateTime &now)
+{
+    for (HistoryEntry &stored : known)
+        if (stored.id == id)
+            stored.undoneAt = now;
 }
 
 } // namespace
@@ -71,19 +90,62 @@ QList<UndoResult> undoSaves(Logbook &logbook, History &history, const QList<Hist
                 result.detail = failure.message();
             }
         }
-        if (result.outcome == UndoOutcome::Undone) {
-            for (HistoryEntry &stored : known)
-                if (stored.id == entry.id)
-                    stored.undoneAt = now;
+        if (result.outcome == UndoOutcome::Undone || result.outcome == UndoOutcome::FoundUndone) {
+            markKnown(known, entry.id, now);
             try {
                 history.markUndone(entry.id, now);
             } catch (const Failure &failure) {
                 qCWarning(lcHistory) << "undo not marked:" << entry.id << failure.message();
-                result.outcome = UndoOutcome::NotMarked;
+                if (result.outcome == UndoOutcome::Undone)
+                    result.outcome = UndoOutcome::NotMarked;
                 result.detail = failure.message();
             }
         }
         results.append(result);
     }
     return results;
+}
+
+QList<UndoResult> reconcileUndone(Logbook &logbook, History &history, const QDateTime &now)
+{
+    QList<UndoResult> found;
+    if (!history.isWritable())
+        return found;
+    try {
+        const QString location = logbook.location();
+        QList<HistoryEntry> known = history.listed(location);
+        // Newest first; per route only while each newer save is found undone, so that a save is
+        // never taken for undone while a later one of the route stands.
+        QHash<QString, std::optional<QString>> routes;
+        QSet<QString> blocked;
+        for (const HistoryEntry &listed : UndoDecisions::newestFirst(known)) {
+            if (blocked.contains(listed.reg))
+                continue;
+            if (listed.undoneAt)
+                continue;
+            if (UndoDecisions::laterSaveResting(listed, known)) {
+                blocked.insert(listed.reg);
+                continue;
+            }
+            const std::optional<HistoryEntry> entry = history.entry(listed.id);
+            if (!entry) {
+                blocked.insert(listed.reg);
+                continue;
+            }
+            if (!routes.contains(entry->reg))
+                routes.insert(entry->reg, logbook.storedComments(entry->reg));
+            if (!UndoDecisions::holdsWhatUndoLeaves(*entry, routes.value(entry->reg))) {
+                blocked.insert(listed.reg);
+                continue;
+            }
+            history.markUndone(entry->id, now);
+            markKnown(known, entry->id, now);
+            UndoResult result{*entry, UndoOutcome::FoundUndone, QString(), std::nullopt};
+            result.entry.undoneAt = now;
+            found.append(result);
+        }
+    } catch (const Failure &failure) {
+        qCWarning(lcHistory) << "history not reconciled with the logbook:" << failure.message();
+    }
+    return found;
 }

@@ -15,6 +15,9 @@ enum class UndoOutcome
 {
     Undone,         // the logbook is as before the save; the entry is marked undone
     NotMarked,      // the logbook is as before the save, but the history could not mark it
+    FoundUndone,    // the route held what the undo leaves already (an undo whose marking was lost,
+                    // or the logbook program's change); nothing changed, the entry is marked undone
+                    // (detail: why the history could not mark it)
     ChangedSince,   // the route is no longer as the save left it; nothing changed
     RouteGone,      // no route has the key any more; nothing changed
     LaterSaveFirst, // a later save of the route still stands; nothing changed
@@ -35,3 +38,11 @@ struct UndoResult
 // that order. `now` is the time the entries are marked with. Nothing is undone while the history
 // cannot mark it (read-only, missing): every entry is then Failed.
 QList<UndoResult> undoSaves(Logbook &logbook, History &history, const QList<HistoryEntry> &entries, const QDateTime &now);
+
+// The logbook and the history cannot be changed in one commit: an undo whose logbook change was
+// done while the history's mark failed (full disk, a killed program) leaves the entry standing.
+// Marks undone, at `now`, each entry of the logbook open whose route holds exactly what its undo
+// leaves while no later save of the route stands (those are looked at first, newest first); one
+// FoundUndone result per entry marked. Reads each route once; best effort: a failure of the
+// logbook or the history ends it quietly (logged), the undo itself decides again.
+QList<UndoResult> reconcileUndone(Logbook &logbook, History &history, const QDateTime &now);

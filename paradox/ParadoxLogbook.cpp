@@ -210,7 +210,8 @@ public:
         if (!replacement)
             return ConditionalChange::ChangedSince;
         if (*replacement != stored) {
-            // An empty text is a blank field, as the logbook program leaves an emptied memo.
+            // An empty text, null or not, is a blank field, as the logbook program leaves an emptied
+            // memo: the tables keep no empty text apart from no value.
             const QVariant value = replacement->isEmpty() ? QVariant() : QVariant(*replacement);
             SaveJournal::apply(m_folder, TableChange::replaceField(wege, *location, tippField, value, beside.indexes));
         }
