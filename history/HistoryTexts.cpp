@@ -95,7 +95,8 @@ QString outcome(const UndoResult &result)
     case UndoOutcome::Undone:
         return QStringLiteral("rückgängig gemacht");
     case UndoOutcome::NotMarked:
-        return QStringLiteral("rückgängig gemacht, im Verlauf aber nicht vermerkt (%1)").arg(result.detail);
+        return QStringLiteral("rückgängig gemacht, im Verlauf aber noch nicht vermerkt (%1); das wird beim nächsten Öffnen "
+                              "des Verlaufs nachgeholt").arg(result.detail);
     case UndoOutcome::FoundUndone: {
         const QString found = result.entry.kind == SavedRoute::Kind::CommentsAppended
             ? QStringLiteral("bereits rückgängig gemacht: die Kommentare sind schon wieder wie vor dieser Speicherung")
@@ -118,7 +119,9 @@ QString outcome(const UndoResult &result)
     case UndoOutcome::AlreadyUndone:
         return QStringLiteral("schon rückgängig gemacht");
     case UndoOutcome::Failed:
-        return QStringLiteral("fehlgeschlagen: %1; nichts geändert").arg(result.detail);
+        // The stores' and the history's messages say what failed; what it means for the route is said here.
+        return result.unfinished ? QStringLiteral("Zurücknehmen fehlgeschlagen: %1").arg(result.detail)
+                                 : QStringLiteral("Zurücknehmen fehlgeschlagen, der Weg ist unverändert: %1").arg(result.detail);
     }
     return QString();
 }

@@ -85,6 +85,10 @@ QList<UndoResult> undoSaves(Logbook &logbook, History &history, const QList<Hist
         } else {
             try {
                 result.outcome = undoInLogbook(logbook, entry);
+            } catch (const UnfinishedChange &failure) {
+                result.outcome = UndoOutcome::Failed;
+                result.detail = failure.message();
+                result.unfinished = true;
             } catch (const Failure &failure) {
                 result.outcome = UndoOutcome::Failed;
                 result.detail = failure.message();

@@ -23,7 +23,7 @@ enum class UndoOutcome
     LaterSaveFirst, // a later save of the route still stands; nothing changed
     OtherLogbook,   // the save went into another logbook than the one open; nothing changed
     AlreadyUndone,  // nothing to do
-    Failed,         // the logbook or the history refused; nothing changed
+    Failed,         // the logbook or the history refused; nothing changed (but see `unfinished`)
 };
 
 struct UndoResult
@@ -32,6 +32,8 @@ struct UndoResult
     UndoOutcome outcome = UndoOutcome::Failed;
     QString detail; // the later save (LaterSaveFirst), or the failure's message
     std::optional<QDateTime> laterSavedAt;
+    // Failed: the logbook's change stopped half way and is taken back at its next opening.
+    bool unfinished = false;
 };
 
 // Undoes the entries (given in any order) on the logbook, newest first; one result per entry, in

@@ -794,7 +794,10 @@ private slots:
                 QVERIFY2(!warnings.take().isEmpty(), where);
                 QVERIFY2(comparable(tables(dir.path())) == after, where);
                 QVERIFY2(!SaveJournal::holdsJournal(dir.path()), where);
-            } else if (failure.contains(QStringLiteral("nichts gespeichert"))) {
+            } else if (operation == QLatin1String("put-back") || operation == QLatin1String("delete")
+                           ? !failure.contains(QStringLiteral("beim nächsten Öffnen")) && !failure.contains(QStringLiteral("gespeichert"))
+                           : failure.contains(QStringLiteral("nichts gespeichert"))) {
+                // A taking back tells its cause alone (the history's undo says what that means).
                 QVERIFY2(tables(dir.path()) == before, where);
                 if (!lasting)
                     QVERIFY2(!SaveJournal::holdsJournal(dir.path()), where);
