@@ -501,10 +501,21 @@ private slots:
                 break;
             case UndoOutcome::NotMarked:
                 QVERIFY2(comparable(now) == save.afterUndo, where + ' ' + told.toUtf8());
+                QVERIFY2(!told.contains(QStringLiteral("disk")), where + ' ' + told.toUtf8());
                 break;
             case UndoOutcome::Failed:
-                // Left as before, or left to the next opening to take back.
-                QVERIFY2(now == save.tables || SaveJournal::holdsJournal(dir.path()), where + ' ' + told.toUtf8());
+                // Left as before, or left to the next opening to take back; told so, and as a
+                // taking back, not as a save.
+                if (result.unfinished) {
+                    QVERIFY2(SaveJournal::holdsJournal(dir.path()) && told.contains(QStringLiteral("beim nächsten Öffnen")),
+                             where + ' ' + told.toUtf8());
+                } else {
+                    QVERIFY2(now == save.tables, where + ' ' + told.toUtf8());
+                    QVERIFY2(told.startsWith(QStringLiteral("Zurücknehmen fehlgeschlagen, der Weg ist unverändert: ")),
+                             where + ' ' + told.toUtf8());
+                }
+                QVERIFY2(!told.contains(QStringLiteral("gespeichert")) && !told.contains(QStringLiteral("Speichern")),
+                         where + ' ' + told.toUtf8());
                 break;
             default:
                 QFAIL(where + ' ' + told.toUtf8());
