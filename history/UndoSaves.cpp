@@ -3,8 +3,6 @@
 #include "history/HistoryLog.h"
 #include "history/UndoDecisions.h"
 
-#include <QHash>
-#include <QSet>
 
 namespace {
 
@@ -47,6 +45,24 @@ void markKnown(QList<HistoryEntry> &known, qint64 id, const QDateTime &now)
             stored.undoneAt = now;
 }
 
+// The saves of the route that the logbook shows undone already (UndoDecisions::undoneNewest),
+// newest first, read whole; `known` is the logbook's list of entries.
+QList<HistoryEntry> foundUndone(Logbook &logbook, const History &history, const QList<HistoryEntry> &known, const QString &reg)
+{
+    QList<HistoryEntry> standing;
+    for (const HistoryEntry &listed : UndoDecisions::newestFirst(known)) {
+        if (listed.reg != reg || listed.undoneAt)
+            continue;
+        const std::optional<HistoryEntry> entry = history.entry(listed.id);
+        if (!entry)
+            break; // an entry the program did not write: nothing behind it is decided
+        standing.append(*entry);
+    }
+    if (standing.isEmpty())
+        return {};
+    return standing.mid(0, UndoDecisions::undoneNewest(standing, logbook.storedComments(reg)));
+}
+
 } // namespace
 
 QList<UndoResult> undoSaves(Logbook &logbook, History &history, const QList<HistoryEntry> &entries, const QDateTime &now)
@@ -65,7 +81,7 @@ QList<UndoResult> undoSaves(Logbook &logbook, History &history, const QList<Hist
         unusable = failure.message();
     }
     for (const HistoryEntry &entry : ordered) {
-        UndoResult result{entry, UndoOutcome::Failed, unusable, std::nullopt};
+        UndoResult result{entry, UndoOutcome::Failed, unusable, std::nullopt, false};
         if (!unusable.isEmpty()) {
             results.append(result);
             continue;
@@ -94,6 +110,21 @@ QList<UndoResult> undoSaves(Logbook &logbook, History &history, const QList<Hist
                 result.detail = failure.message();
             }
         }
+        if (result.outcome == UndoOutcome::ChangedSince || result.outcome == UndoOutcome::RouteGone) {
+            // Undone already together with older saves of the route whose marks were lost too.
+            try {
+                for (const HistoryEntry &undone : foundUndone(logbook, history, known, entry.reg)) {
+                    if (undone.id == entry.id) {
+                        result.outcome = UndoOutcome::FoundUndone;
+                        continue;
+                    }
+                    history.markUndone(undone.id, now);
+                    markKnown(known, undone.id, now);
+                }
+            } catch (const Failure &failure) {
+                qCWarning(lcHistory) << "undone saves not looked for:" << entry.id << failure.message();
+            }
+        }
         if (result.outcome == UndoOutcome::Undone || result.outcome == UndoOutcome::FoundUndone) {
             markKnown(known, entry.id, now);
             try {
@@ -116,37 +147,21 @@ QList<UndoResult> reconcileUndone(Logbook &logbook, History &history, const QDat
     if (!history.isWritable())
         return found;
     try {
-        const QString location = logbook.location();
-        QList<HistoryEntry> known = history.listed(location);
-        // Newest first; per route only while each newer save is found undone, so that a save is
-        // never taken for undone while a later one of the route stands.
-        QHash<QString, std::optional<QString>> routes;
-        QSet<QString> blocked;
-        for (const HistoryEntry &listed : UndoDecisions::newestFirst(known)) {
-            if (blocked.contains(listed.reg))
-                continue;
-            if (listed.undoneAt)
-                continue;
-            if (UndoDecisions::laterSaveResting(listed, known)) {
-                blocked.insert(listed.reg);
-                continue;
+        QList<HistoryEntry> known = history.listed(logbook.location());
+        QStringList routes;
+        for (const HistoryEntry &listed : UndoDecisions::newestFirst(known))
+            if (!listed.undoneAt && !routes.contains(listed.reg))
+                routes.append(listed.reg);
+        for (const QString &reg : std::as_const(routes)) {
+            // Once those are marked, an older save may hold what its undo leaves too.
+            for (QList<HistoryEntry> undone; !(undone = foundUndone(logbook, history, known, reg)).isEmpty();) {
+                for (HistoryEntry entry : std::as_const(undone)) {
+                    history.markUndone(entry.id, now);
+                    markKnown(known, entry.id, now);
+                    entry.undoneAt = now;
+                    found.append(UndoResult{entry, UndoOutcome::FoundUndone, QString(), std::nullopt, false});
+                }
             }
-            const std::optional<HistoryEntry> entry = history.entry(listed.id);
-            if (!entry) {
-                blocked.insert(listed.reg);
-                continue;
-            }
-            if (!routes.contains(entry->reg))
-                routes.insert(entry->reg, logbook.storedComments(entry->reg));
-            if (!UndoDecisions::holdsWhatUndoLeaves(*entry, routes.value(entry->reg))) {
-                blocked.insert(listed.reg);
-                continue;
-            }
-            history.markUndone(entry->id, now);
-            markKnown(known, entry->id, now);
-            UndoResult result{*entry, UndoOutcome::FoundUndone, QString(), std::nullopt};
-            result.entry.undoneAt = now;
-            found.append(result);
         }
     } catch (const Failure &failure) {
         qCWarning(lcHistory) << "history not reconciled with the logbook:" << failure.message();

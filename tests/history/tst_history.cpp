@@ -184,10 +184,12 @@ private slots:
         QTest::newRow("the last undo's mark lost") << QStringList{"|A", "A|B"} << "A" << QList<int>{} << QList<int>{1};
         QTest::newRow("both undone, both marks lost") << QStringList{"|A", "A|B"} << "" << QList<int>{} << QList<int>{1, 0};
         QTest::newRow("nothing undone") << QStringList{"|A", "A|B"} << "AB" << QList<int>{} << QList<int>{};
-        // The first save's "before" equals what the logbook program left, but the later save
-        // stands and was not undone: it explains the route otherwise ("changed since").
-        QTest::newRow("an earlier before behind a standing save") << QStringList{"|A", "A|B"} << "" << QList<int>{}
-                                                                  << QList<int>{};
+        // The first save's "before" equals the route, but the later save stands and rests on
+        // another state ("X"): undoing it would not leave this route, so neither counts.
+        QTest::newRow("an earlier before behind a save that explains otherwise")
+            << QStringList{"|A", "X|B"} << "" << QList<int>{} << QList<int>{};
+        QTest::newRow("an earlier before behind a save that explains otherwise, route as it left")
+            << QStringList{"|A", "X|B"} << "X" << QList<int>{} << QList<int>{1};
         QTest::newRow("repeated saves of the same text") << QStringList{"|A", "|A"} << "" << QList<int>{} << QList<int>{1, 0};
         QTest::newRow("the later save's mark kept") << QStringList{"|A", "A|B"} << "" << QList<int>{1} << QList<int>{0};
     }
@@ -556,7 +558,7 @@ private slots:
         } else if (damage == "told") {
             exec({"DROP TABLE told"});
         } else if (damage == "newer") {
-            exec({"PRAGMA user_version = 4"});
+            exec({"PRAGMA user_version = 5"});
         }
         const QByteArray damaged = contentsOf(m_file);
 
