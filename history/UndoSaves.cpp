@@ -71,6 +71,7 @@ QList<UndoResult> undoSaves(Logbook &logbook, History &history, const QList<Hist
     QList<UndoResult> results;
     QList<HistoryEntry> known;
     QString unusable;
+    QList<qint64> foundNow;
     const QString location = logbook.location();
     try {
         if (!history.isWritable())
@@ -93,6 +94,8 @@ QList<UndoResult> undoSaves(Logbook &logbook, History &history, const QList<Hist
                 current = stored;
         if (entry.logbook != location) {
             result.outcome = UndoOutcome::OtherLogbook;
+        } else if (foundNow.contains(entry.id)) {
+            result.outcome = UndoOutcome::FoundUndone; // found and marked with a newer save of this run
         } else if ((current ? current->undoneAt : entry.undoneAt).has_value()) {
             result.outcome = UndoOutcome::AlreadyUndone;
         } else if (const std::optional<HistoryEntry> later = UndoDecisions::laterSaveResting(entry, known)) {
@@ -120,12 +123,13 @@ QList<UndoResult> undoSaves(Logbook &logbook, History &history, const QList<Hist
                     }
                     history.markUndone(undone.id, now);
                     markKnown(known, undone.id, now);
+                    foundNow.append(undone.id);
                 }
             } catch (const Failure &failure) {
                 qCWarning(lcHistory) << "undone saves not looked for:" << entry.id << failure.message();
             }
         }
-        if (result.outcome == UndoOutcome::Undone || result.outcome == UndoOutcome::FoundUndone) {
+        if (result.outcome == UndoOutcome::Undone || (result.outcome == UndoOutcome::FoundUndone && !foundNow.contains(entry.id))) {
             markKnown(known, entry.id, now);
             try {
                 history.markUndone(entry.id, now);

@@ -424,6 +424,24 @@ private slots:
         }
     }
 
+    // Two appends to a route undone in one run, both marks lost: asked again, the undo finds both
+    // undone (the newer rests on the older), writes nothing and never says "changed since".
+    void anUndoOfSeveralSavesWhoseMarksWereLost()
+    {
+        LogbookDouble logbook;
+        logbook.addRoute("SSBI001004", "Südwand", "SSBI001", Before);
+        History history(m_file);
+        history.record(appendSave("SSBI001004", Before, Appended));
+        history.record(appendSave("SSBI001004", Before + Appended, "Notiz\r\n"));
+        const QList<UndoResult> results = undoSaves(logbook, history, history.entries(), Saved.addSecs(60));
+        QCOMPARE(outcomesOf(results), (QList<UndoOutcome>{UndoOutcome::FoundUndone, UndoOutcome::FoundUndone}));
+        for (const UndoResult &result : results)
+            QVERIFY2(HistoryTexts::outcome(result).startsWith("bereits rückgängig gemacht"), qPrintable(HistoryTexts::outcome(result)));
+        QCOMPARE(logbook.writes, 0);
+        for (const HistoryEntry &entry : history.entries())
+            QCOMPARE(entry.undoneAt, std::optional<QDateTime>(Saved.addSecs(60)));
+    }
+
     // A save of another logbook is never undone on the one open.
     void undoOnlyInTheLogbookOfTheSave()
     {
