@@ -125,9 +125,10 @@ int main(int argc, char *argv[])
         }
         const std::unique_ptr<Logbook> logbook = openParadoxLogbook(arguments.value(2));
         if (mode == QLatin1String("undo")) {
+            // The history is opened through the faulting file system; opening it writes nothing.
+            changesOfUndo(arguments.value(4));
             History history(arguments.value(3));
             const QList<HistoryEntry> entries = history.entries();
-            changesOfUndo(arguments.value(4));
             for (const UndoResult &result : undoSaves(*logbook, history, entries, QDateTime::currentDateTimeUtc()))
                 std::printf("undo %s\n", qPrintable(HistoryTexts::outcome(result)));
             return 0;
