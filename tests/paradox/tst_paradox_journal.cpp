@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -218,6 +220,15 @@ struct SaveToUndo
 
 const QString HistoryName = QStringLiteral("verlauf.sqlite");
 
+// The tables without the history file and its journal beside them.
+QMap<QString, QByteArray> logbookTables(const QString &folder)
+{
+    QMap<QString, QByteArray> files = tables(folder);
+    for (auto it = files.begin(); it != files.end();)
+        it = it.key().startsWith(HistoryName) ? files.erase(it) : std::next(it);
+    return files;
+}
+
 void recordSave(const QString &folder, const QString &historyFile, bool newRoute)
 {
     const std::unique_ptr<Logbook> logbook = openParadoxLogbook(folder);
@@ -263,41 +274,54 @@ SaveToUndo saveToUndo(bool newRoute)
     makeLogbook(dir.path());
     const QString historyFile = QDir(dir.path()).filePath(HistoryName);
     recordSave(dir.path(), historyFile, newRoute);
-    made.tables = tables(dir.path());
-    made.tables.remove(HistoryName);
+    made.tables = logbookTables(dir.path());
     made.history = ParadoxFixture::readAll(historyFile);
     undoAll(dir.path(), historyFile);
-    made.afterUndo = comparable(tables(dir.path()));
-    made.afterUndo.remove(HistoryName);
+    made.afterUndo = comparable(logbookTables(dir.path()));
     return made;
 }
 
-// A logbook folder with the history file beside it, both as before the undo.
+// A logbook folder with the history file beside it, both as before the undo; the history's
+// entry names this folder as its logbook.
 QString laidOut(const QTemporaryDir &dir, const SaveToUndo &save)
 {
     writeFiles(dir.path(), save.tables);
     writeFiles(dir.path(), {{HistoryName, save.history}});
-    return QDir(dir.path()).filePath(HistoryName);
+    const QString historyFile = QDir(dir.path()).filePath(HistoryName);
+    const QString location = openParadoxLogbook(dir.path())->location();
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("laid-out"));
+        database.setDatabaseName(historyFile);
+        QSqlQuery query(database);
+        if (!database.open() || !query.prepare(QStringLiteral("UPDATE saves SET logbook = ?")))
+            qFatal("history %s not opened", qPrintable(historyFile));
+        query.addBindValue(location);
+        if (!query.exec())
+            qFatal("history %s not moved", qPrintable(historyFile));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("laid-out"));
+    return historyFile;
 }
 
 // The next start after an undo that was cut off: the logbook is whole (as before the undo, or as
 // after it), and the entry is undone, found undone ("bereits rückgängig gemacht"), or undone now;
 // never "changed since". With `openingFirst` the window's opening looks first.
 void verifyNextStart(const QString &folder, const QString &historyFile, const SaveToUndo &save, bool openingFirst,
-                     const QByteArray &where)
+                     const QByteArray &where, QList<UndoOutcome> &seen)
 {
     {
         const std::unique_ptr<Logbook> logbook = openParadoxLogbook(folder); // rolls an interrupted undo back
-        QMap<QString, QByteArray> now = tables(folder);
-        now.remove(HistoryName);
+        const QMap<QString, QByteArray> now = logbookTables(folder);
         QVERIFY2(now == save.tables || comparable(now) == save.afterUndo, where + " the logbook is neither before nor after");
         ParadoxChecks::verifyKeyedTable(QDir(folder).filePath(QStringLiteral("wege.DB")));
         History history(historyFile);
         QVERIFY2(history.isWritable(), where + ' ' + history.notice().toUtf8());
         QStringList told;
         if (openingFirst)
-            for (const UndoResult &result : reconcileUndone(*logbook, history, QDateTime::currentDateTimeUtc()))
+            for (const UndoResult &result : reconcileUndone(*logbook, history, QDateTime::currentDateTimeUtc())) {
                 told << HistoryTexts::outcome(result);
+                seen.append(result.outcome);
+            }
         const QList<HistoryEntry> entries = history.entries();
         QCOMPARE(entries.size(), 1);
         for (const UndoResult &result : undoSaves(*logbook, history, entries, QDateTime::currentDateTimeUtc())) {
@@ -307,6 +331,7 @@ void verifyNextStart(const QString &folder, const QString &historyFile, const Sa
             if (result.outcome == UndoOutcome::FoundUndone)
                 QVERIFY2(HistoryTexts::outcome(result).startsWith(QStringLiteral("bereits rückgängig gemacht")), where);
             told << HistoryTexts::outcome(result);
+            seen.append(result.outcome);
         }
         for (const QString &text : std::as_const(told)) {
             QVERIFY2(!text.contains(QStringLiteral("inzwischen geändert")), where + ' ' + text.toUtf8());
@@ -314,8 +339,7 @@ void verifyNextStart(const QString &folder, const QString &historyFile, const Sa
         }
         QVERIFY2(history.entries().first().undoneAt.has_value(), where);
     }
-    QMap<QString, QByteArray> after = comparable(tables(folder));
-    after.remove(HistoryName);
+    const QMap<QString, QByteArray> after = comparable(logbookTables(folder));
     QVERIFY2(after == save.afterUndo, where + " not the logbook after the undo");
 }
 
@@ -403,15 +427,18 @@ private slots:
         QVERIFY2(changes.contains(QStringLiteral("write verlauf.sqlite")), qPrintable(changes.join(u',')));
         QVERIFY2(changes.contains(QStringLiteral("write verlauf.sqlite-journal")), qPrintable(changes.join(u',')));
         QVERIFY2(changes.contains(QStringLiteral("delete verlauf.sqlite-journal")), qPrintable(changes.join(u',')));
+        QList<UndoOutcome> seen;
         for (qsizetype n = 1; n <= changes.size(); ++n) {
             const QByteArray where = QStringLiteral("killed at change %1 (%2)").arg(n).arg(changes[n - 1]).toUtf8();
             QTemporaryDir dir;
             const QString historyFile = laidOut(dir, save);
             QVERIFY2(runHelper({QStringLiteral("undo"), dir.path(), historyFile, QStringLiteral("write:%1").arg(n)}) == Crashed, where);
-            verifyNextStart(dir.path(), historyFile, save, n % 2 == 0, where);
+            verifyNextStart(dir.path(), historyFile, save, n % 2 == 0, where, seen);
             if (QTest::currentTestFailed())
                 return;
         }
+        // Killed before the logbook's commit the next start undoes it; after it, it finds it undone.
+        QVERIFY(seen.contains(UndoOutcome::Undone) && seen.contains(UndoOutcome::FoundUndone));
     }
 
     // An undo through the history whose calls fail, one at a time or from there on, with an I/O
@@ -461,6 +488,7 @@ private slots:
         HistoryFileFaults::install({});
         QVERIFY2(calls.contains(QStringLiteral("write verlauf.sqlite")), qPrintable(calls.join(u',')));
 
+        QList<UndoOutcome> outcomes;
         for (qsizetype failing = 0; failing < calls.size(); ++failing) {
             const QByteArray where = QStringLiteral("error at call %1 (%2)").arg(failing).arg(calls[failing]).toUtf8();
             QTemporaryDir dir;
@@ -493,8 +521,7 @@ private slots:
             HistoryFileFaults::install({});
             QLoggingCategory::setFilterRules(QString());
             const QString told = HistoryTexts::outcome(result);
-            QMap<QString, QByteArray> now = tables(dir.path());
-            now.remove(HistoryName);
+            const QMap<QString, QByteArray> now = logbookTables(dir.path());
             switch (result.outcome) {
             case UndoOutcome::Undone:
                 QVERIFY2(comparable(now) == save.afterUndo, where);
@@ -520,10 +547,11 @@ private slots:
             default:
                 QFAIL(where + ' ' + told.toUtf8());
             }
-            verifyNextStart(dir.path(), historyFile, save, failing % 2 == 0, where);
+            verifyNextStart(dir.path(), historyFile, save, failing % 2 == 0, where, outcomes);
             if (QTest::currentTestFailed())
                 return;
         }
+        QVERIFY(outcomes.contains(UndoOutcome::FoundUndone));
     }
 
     // The save is killed at its last write, then the rollback at the next opening is killed at
