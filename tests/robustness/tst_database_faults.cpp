@@ -242,7 +242,7 @@ private slots:
         QVERIFY2(!told.contains(QStringLiteral("gespeichert")) && !told.contains(QStringLiteral("Speichern")), qPrintable(told));
         // The history's failures in German alone: SQLite's own English words stay in the log.
         if (fault.startsWith(QLatin1String("history")))
-            QVERIFY2(!told.contains(QStringLiteral("disk")) && !told.contains(QStringLiteral("database")), qPrintable(told));
+            QVERIFY2(!told.contains(QRegularExpression(QStringLiteral("disk|Unable|database (is|or)|readonly"))), qPrintable(told));
         if (outcome == UndoOutcome::Failed) {
             QVERIFY2(told.startsWith(QStringLiteral("Zurücknehmen fehlgeschlagen, der Weg ist unverändert: ")), qPrintable(told));
             QCOMPARE(fx->logbook.tipp(Routes.at(0)), StoredTipp + appended);
