@@ -331,6 +331,11 @@ void TestHistoryWindow::findsSavesUndoneWhoseMarkWasLost()
     for (const HistoryEntry &entry : m_program->history().entries())
         QVERIFY(entry.undoneAt);
     QCOMPARE(m_logbook->tipp(TalwegKey), StoredTalweg);
+    // Both are undone now: nothing is left to undo.
+    QVERIFY(!historyControl<QPushButton>("HistoryUndo")->isEnabled());
+    const QString picture = qEnvironmentVariable("ZW_HISTORY_SCREENSHOT");
+    if (!picture.isEmpty())
+        m_program->historyWindow()->grab().save(QString(picture).replace(QStringLiteral(".png"), QStringLiteral("-found.png")));
 }
 
 void TestHistoryWindow::filtersBySummitOrRouteAndShowsEveryLogbookOnRequest()
