@@ -16,8 +16,9 @@ Q_LOGGING_CATEGORY(lcHistory, "zackenwelt.history", QtWarningMsg)
 
 namespace {
 
-// 1: the saves; 2: the route pages matched to a route key; 3: the notes told once per logbook.
-constexpr int SchemaVersion = 3;
+// 1: the saves; 2: the route pages matched to a route key; 3: the notes told once per logbook;
+// 4: whether the comments before an append had no value.
+constexpr int SchemaVersion = 4;
 constexpr int AppendedKind = 1;
 constexpr int NewRouteKind = 2;
 
@@ -52,7 +53,8 @@ const QStringList SchemaStatements = {
                    " length_before INTEGER,"
                    " hash_before BLOB,"
                    " weg TEXT, reg_rggnr TEXT, grd TEXT, grdou TEXT, grdrp TEXT, grdsprung TEXT, tipp TEXT,"
-                   " undone_at INTEGER)"),
+                   " undone_at INTEGER,"
+                   " null_before INTEGER)"),
     QStringLiteral("CREATE INDEX saves_by_logbook ON saves (logbook, id)"),
     SeenPagesTable,
     ToldTable,
@@ -65,7 +67,11 @@ QStringList upgradeStatements(int version)
     QStringList statements;
     if (version < 2)
         statements << SeenPagesTable;
-    statements << ToldTable << QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion);
+    if (version < 3)
+        statements << ToldTable;
+    if (version < 4)
+        statements << QStringLiteral("ALTER TABLE saves ADD COLUMN null_before INTEGER");
+    statements << QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion);
     return statements;
 }
 
@@ -97,21 +103,74 @@ const QStringList Columns = {
     QStringLiteral("reg"),    QStringLiteral("summit"),        QStringLiteral("route"),       QStringLiteral("page"),
     QStringLiteral("appended"), QStringLiteral("length_before"), QStringLiteral("hash_before"), QStringLiteral("weg"),
     QStringLiteral("reg_rggnr"), QStringLiteral("grd"),        QStringLiteral("grdou"),       QStringLiteral("grdrp"),
-    QStringLiteral("grdsprung"), QStringLiteral("tipp"),       QStringLiteral("undone_at"),
+    QStringLiteral("grdsprung"), QStringLiteral("tipp"),       QStringLiteral("undone_at"), QStringLiteral("null_before"),
 };
+// The columns of a history of an earlier version, which lacks the last one.
+const QStringList EarlierColumns = Columns.mid(0, Columns.size() - 1);
+
+// The columns to select, in the order of Columns: a history of an earlier version that could not
+// be brought up to date reads NULL for what it lacks.
+QString selectedColumns(int version)
+{
+    return version >= 4 ? Columns.join(QStringLiteral(", ")) : (EarlierColumns + QStringList{QStringLiteral("NULL")}).join(QStringLiteral(", "));
+}
 
 const QString InsertStatement = QStringLiteral("INSERT INTO saves (%1) VALUES (%2)")
                                     .arg(Columns.mid(1).join(QStringLiteral(", ")),
                                          QStringList(Columns.size() - 1, QStringLiteral("?")).join(QStringLiteral(", ")));
-const QString SelectAll = QStringLiteral("SELECT %1 FROM saves ORDER BY id DESC").arg(Columns.join(QStringLiteral(", ")));
-const QString SelectOfLogbook =
-    QStringLiteral("SELECT %1 FROM saves WHERE logbook = ? ORDER BY id DESC").arg(Columns.join(QStringLiteral(", ")));
-const QString SelectOne = QStringLiteral("SELECT %1 FROM saves WHERE id = ?").arg(Columns.join(QStringLiteral(", ")));
+const QString SelectAll = QStringLiteral("SELECT %1 FROM saves ORDER BY id DESC");
+const QString SelectOfLogbook = QStringLiteral("SELECT %1 FROM saves WHERE logbook = ? ORDER BY id DESC");
+const QString SelectOne = QStringLiteral("SELECT %1 FROM saves WHERE id = ?");
 const QString ListedColumns = QStringLiteral("id, saved_at, logbook, kind, reg, summit, route, undone_at");
 const QString ListAll = QStringLiteral("SELECT %1 FROM saves ORDER BY id DESC").arg(ListedColumns);
 const QString ListOfLogbook = QStringLiteral("SELECT %1 FROM saves WHERE logbook = ? ORDER BY id DESC").arg(ListedColumns);
 const QString LogbooksStatement = QStringLiteral("SELECT DISTINCT logbook FROM saves ORDER BY logbook");
 const QString MarkUndoneStatement = QStringLiteral("UPDATE saves SET undone_at = ? WHERE id = ? AND undone_at IS NULL");
+
+enum class Use { Reading, Writing };
+
+// A failure of the history file in words of the program's own; SQLite's text goes to the log, and
+// only a cause without words of ours keeps it, in parentheses at the end.
+QString historyFailure(const QString &file, Use use, const QSqlError &error)
+{
+    const QString engineText = error.databaseText().trimmed().isEmpty() ? error.text().trimmed() : error.databaseText().trimmed();
+    qCWarning(lcHistory) << "history" << (use == Use::Writing ? "not written:" : "not read:") << file << error.nativeErrorCode()
+                         << error.text();
+    bool isCode = false;
+    const int code = error.nativeErrorCode().toInt(&isCode) & 0xFF;
+    QString cause;
+    if (isCode) {
+        switch (code) {
+        case 5: // SQLITE_BUSY
+        case 6: // SQLITE_LOCKED
+            cause = QStringLiteral("ein anderes Programm hat ihn gerade gesperrt; bitte gleich noch einmal versuchen");
+            break;
+        case 8: // SQLITE_READONLY
+            cause = QStringLiteral("die Datei ist schreibgeschützt");
+            break;
+        case 10: // SQLITE_IOERR
+            cause = QStringLiteral("der Datenträger meldet einen Fehler beim Lesen oder Schreiben");
+            break;
+        case 11: // SQLITE_CORRUPT
+        case 26: // SQLITE_NOTADB
+            cause = QStringLiteral("die Datei ist beschädigt");
+            break;
+        case 13: // SQLITE_FULL
+            cause = QStringLiteral("der Datenträger ist voll");
+            break;
+        case 14: // SQLITE_CANTOPEN
+            cause = QStringLiteral("die Datei lässt sich nicht öffnen");
+            break;
+        default:
+            break;
+        }
+    }
+    const QString what = use == Use::Writing ? QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden").arg(file)
+                                             : QStringLiteral("Der Verlauf %1 kann nicht gelesen werden").arg(file);
+    if (!cause.isEmpty())
+        return QStringLiteral("%1: %2.").arg(what, cause);
+    return engineText.isEmpty() ? what + u'.' : QStringLiteral("%1 (SQLite: %2).").arg(what, engineText);
+}
 
 QVariant nullable(const std::optional<QString> &value)
 {
@@ -166,6 +225,8 @@ std::optional<HistoryEntry> entryFrom(const QSqlQuery &row)
     entry.newRoute.comments = text(row.value(17));
     if (!row.value(18).isNull())
         entry.undoneAt = utcTime(row.value(18).toLongLong());
+    if (entry.kind == SavedRoute::Kind::CommentsAppended && !row.value(19).isNull())
+        entry.nullBefore = row.value(19).toLongLong() != 0;
     return entry;
 }
 
@@ -326,7 +387,7 @@ History::Check History::check()
             columns.append(query.value(1).toString());
         return columns;
     };
-    if (columnsOf(QStringLiteral("saves")) != Columns)
+    if (columnsOf(QStringLiteral("saves")) != (version >= 4 ? Columns : EarlierColumns))
         return Check::Damaged;
     m_version = version;
     if (version >= 2 && columnsOf(QStringLiteral("seen_pages")) != SeenColumns)
@@ -341,16 +402,16 @@ void History::createSchema(const QStringList &statements)
     QSqlDatabase connection = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(connection);
     if (!connection.transaction())
-        throw Failure(connection.lastError().text());
+        throw Failure(historyFailure(m_file, Use::Writing, connection.lastError()));
     for (const QString &statement : statements) {
         if (!query.exec(statement)) {
-            const QString message = query.lastError().text();
+            const QSqlError error = query.lastError();
             connection.rollback();
-            throw Failure(message);
+            throw Failure(historyFailure(m_file, Use::Writing, error));
         }
     }
     if (!connection.commit())
-        throw Failure(connection.lastError().text());
+        throw Failure(historyFailure(m_file, Use::Writing, connection.lastError()));
     m_version = SchemaVersion;
 }
 
@@ -427,15 +488,16 @@ qint64 History::record(const SavedRoute &saved)
         onlyFor(!appended, entry.newRoute.jumpGrade),
         onlyFor(!appended, entry.newRoute.comments),
         QVariant(QMetaType::fromType<qint64>()),
+        appended && entry.nullBefore ? QVariant(int(*entry.nullBefore)) : QVariant(QMetaType::fromType<int>()),
     };
     // A single INSERT is its own transaction: the entry is written whole or not at all.
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     if (!query.prepare(InsertStatement))
-        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, query.lastError().text()));
+        throw Failure(historyFailure(m_file, Use::Writing, query.lastError()));
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec())
-        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, query.lastError().text()));
+        throw Failure(historyFailure(m_file, Use::Writing, query.lastError()));
     return query.lastInsertId().toLongLong();
 }
 
@@ -445,11 +507,11 @@ QList<HistoryEntry> History::entries(const std::optional<QString> &logbook) cons
         return {};
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
-    const bool ok = query.prepare(logbook ? SelectOfLogbook : SelectAll);
+    const bool ok = query.prepare((logbook ? SelectOfLogbook : SelectAll).arg(selectedColumns(m_version)));
     if (ok && logbook)
         query.addBindValue(*logbook);
     if (!ok || !query.exec())
-        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht gelesen werden: %2").arg(m_file, query.lastError().text()));
+        throw Failure(historyFailure(m_file, Use::Reading, query.lastError()));
     QList<HistoryEntry> found;
     while (query.next()) {
         if (std::optional<HistoryEntry> entry = entryFrom(query))
@@ -458,7 +520,7 @@ QList<HistoryEntry> History::entries(const std::optional<QString> &logbook) cons
             qCWarning(lcHistory) << "history entry skipped, not one the program wrote:" << query.value(0).toLongLong();
     }
     if (query.lastError().isValid())
-        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht gelesen werden: %2").arg(m_file, query.lastError().text()));
+        throw Failure(historyFailure(m_file, Use::Reading, query.lastError()));
     return found;
 }
 
@@ -472,7 +534,7 @@ QList<HistoryEntry> History::listed(const std::optional<QString> &logbook) const
     if (ok && logbook)
         query.addBindValue(*logbook);
     if (!ok || !query.exec())
-        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht gelesen werden: %2").arg(m_file, query.lastError().text()));
+        throw Failure(historyFailure(m_file, Use::Reading, query.lastError()));
     QList<HistoryEntry> found;
     while (query.next()) {
         const int kind = query.value(3).toInt();
@@ -491,7 +553,7 @@ QList<HistoryEntry> History::listed(const std::optional<QString> &logbook) const
         found.append(std::move(entry));
     }
     if (query.lastError().isValid())
-        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht gelesen werden: %2").arg(m_file, query.lastError().text()));
+        throw Failure(historyFailure(m_file, Use::Reading, query.lastError()));
     return found;
 }
 
@@ -500,11 +562,11 @@ std::optional<HistoryEntry> History::entry(qint64 id) const
     if (!m_available)
         return std::nullopt;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    if (!query.prepare(SelectOne))
-        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht gelesen werden: %2").arg(m_file, query.lastError().text()));
+    if (!query.prepare(SelectOne.arg(selectedColumns(m_version))))
+        throw Failure(historyFailure(m_file, Use::Reading, query.lastError()));
     query.addBindValue(id);
     if (!query.exec())
-        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht gelesen werden: %2").arg(m_file, query.lastError().text()));
+        throw Failure(historyFailure(m_file, Use::Reading, query.lastError()));
     if (!query.next())
         return std::nullopt;
     return entryFrom(query);
@@ -516,7 +578,7 @@ QStringList History::logbooks() const
         return {};
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     if (!query.exec(LogbooksStatement))
-        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht gelesen werden: %2").arg(m_file, query.lastError().text()));
+        throw Failure(historyFailure(m_file, Use::Reading, query.lastError()));
     QStringList names;
     while (query.next())
         names.append(text(query.value(0)));
@@ -528,11 +590,11 @@ void History::markUndone(qint64 id, const QDateTime &when)
     requireWritable();
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     if (!query.prepare(MarkUndoneStatement))
-        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, query.lastError().text()));
+        throw Failure(historyFailure(m_file, Use::Writing, query.lastError()));
     query.addBindValue(when.toMSecsSinceEpoch());
     query.addBindValue(id);
     if (!query.exec())
-        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, query.lastError().text()));
+        throw Failure(historyFailure(m_file, Use::Writing, query.lastError()));
 }
 
 QList<SeenPage> History::seenPages(const QString &logbook) const
@@ -542,10 +604,10 @@ QList<SeenPage> History::seenPages(const QString &logbook) const
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
     if (!query.prepare(SeenOfLogbook))
-        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht gelesen werden: %2").arg(m_file, query.lastError().text()));
+        throw Failure(historyFailure(m_file, Use::Reading, query.lastError()));
     query.addBindValue(logbook);
     if (!query.exec())
-        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht gelesen werden: %2").arg(m_file, query.lastError().text()));
+        throw Failure(historyFailure(m_file, Use::Reading, query.lastError()));
     QList<SeenPage> found;
     while (query.next()) {
         SeenPage page;
@@ -564,7 +626,7 @@ QList<SeenPage> History::seenPages(const QString &logbook) const
         found.append(std::move(page));
     }
     if (query.lastError().isValid())
-        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht gelesen werden: %2").arg(m_file, query.lastError().text()));
+        throw Failure(historyFailure(m_file, Use::Reading, query.lastError()));
     return found;
 }
 
@@ -593,7 +655,7 @@ void History::rememberVisit(const QList<SeenPage> &pages)
         throw Failure(QStringLiteral("Der Verlauf %1 stammt von einer älteren Version des Programms").arg(m_file));
     QSqlDatabase connection = QSqlDatabase::database(m_connection, false);
     if (!connection.transaction())
-        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, connection.lastError().text()));
+        throw Failure(historyFailure(m_file, Use::Writing, connection.lastError()));
     try {
         for (const SeenPage &page : pages)
             writePage(page, page.state == SeenPage::State::Ok ? RememberStatement : MarkPageStatement);
@@ -602,9 +664,9 @@ void History::rememberVisit(const QList<SeenPage> &pages)
         throw;
     }
     if (!connection.commit()) {
-        const QString message = connection.lastError().text();
+        const QSqlError error = connection.lastError();
         connection.rollback();
-        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, message));
+        throw Failure(historyFailure(m_file, Use::Writing, error));
     }
 }
 
@@ -613,7 +675,7 @@ void History::writePage(const SeenPage &page, const QString &statement)
     const bool matched = statement == RememberStatement;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     if (!query.prepare(statement))
-        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, query.lastError().text()));
+        throw Failure(historyFailure(m_file, Use::Writing, query.lastError()));
     const QVariantList values =
         matched ? QVariantList{notNull(page.logbook), SeenPages::addressKey(page.address), notNull(page.reg),
                                page.visitedAt.toMSecsSinceEpoch(), notNull(page.newestStamp), int(page.state), page.run}
@@ -622,7 +684,7 @@ void History::writePage(const SeenPage &page, const QString &statement)
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec())
-        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, query.lastError().text()));
+        throw Failure(historyFailure(m_file, Use::Writing, query.lastError()));
 }
 
 bool History::hasTold(const QString &logbook, Note note) const
@@ -632,11 +694,11 @@ bool History::hasTold(const QString &logbook, Note note) const
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
     if (!query.prepare(ToldStatement))
-        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht gelesen werden: %2").arg(m_file, query.lastError().text()));
+        throw Failure(historyFailure(m_file, Use::Reading, query.lastError()));
     query.addBindValue(logbook);
     query.addBindValue(int(note));
     if (!query.exec())
-        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht gelesen werden: %2").arg(m_file, query.lastError().text()));
+        throw Failure(historyFailure(m_file, Use::Reading, query.lastError()));
     return query.next();
 }
 
@@ -647,9 +709,9 @@ void History::markTold(const QString &logbook, Note note, const QDateTime &when)
         throw Failure(QStringLiteral("Der Verlauf %1 stammt von einer älteren Version des Programms").arg(m_file));
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     if (!query.prepare(MarkToldStatement))
-        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, query.lastError().text()));
+        throw Failure(historyFailure(m_file, Use::Writing, query.lastError()));
     for (const QVariant &value : QVariantList{notNull(logbook), int(note), when.toMSecsSinceEpoch()})
         query.addBindValue(value);
     if (!query.exec())
-        throw Failure(QStringLiteral("Der Verlauf %1 kann nicht geschrieben werden: %2").arg(m_file, query.lastError().text()));
+        throw Failure(historyFailure(m_file, Use::Writing, query.lastError()));
 }

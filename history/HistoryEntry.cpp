@@ -21,6 +21,7 @@ HistoryEntry entryOf(const SavedRoute &saved)
         entry.appended = saved.appended;
         entry.lengthBefore = saved.commentsBefore.size();
         entry.hashBefore = commentsHash(saved.commentsBefore);
+        entry.nullBefore = saved.commentsBefore.isNull();
     } else {
         entry.newRoute = saved.newRoute;
     }

@@ -24,6 +24,10 @@ struct HistoryEntry
     QString appended;         // comments appended: exactly the text appended
     qint64 lengthBefore = 0;  // comments appended: the length (UTF-16 units) of the comments before
     QByteArray hashBefore;    // comments appended: SHA-256 of the comments before, as UTF-8
+    // Comments appended: whether the comments before had no value (NULL) rather than a text, which
+    // tells an empty field from the empty text where the store keeps them apart; none in an entry
+    // of an earlier version, which did not keep it.
+    std::optional<bool> nullBefore;
     NewRouteRecord newRoute;  // new route: the row as stored
     std::optional<QDateTime> undoneAt; // UTC; none while the save stands
 };

@@ -95,7 +95,15 @@ QString outcome(const UndoResult &result)
     case UndoOutcome::Undone:
         return QStringLiteral("rückgängig gemacht");
     case UndoOutcome::NotMarked:
-        return QStringLiteral("rückgängig gemacht, im Verlauf aber nicht vermerkt (%1)").arg(result.detail);
+        return QStringLiteral("rückgängig gemacht, im Verlauf aber noch nicht vermerkt (%1); das wird beim nächsten Öffnen "
+                              "des Verlaufs nachgeholt").arg(result.detail);
+    case UndoOutcome::FoundUndone: {
+        const QString found = result.entry.kind == SavedRoute::Kind::CommentsAppended
+            ? QStringLiteral("bereits rückgängig gemacht: die Kommentare sind schon wieder wie vor dieser Speicherung")
+            : QStringLiteral("bereits rückgängig gemacht oder im Logbuchprogramm gelöscht: der Weg ist nicht mehr im Logbuch");
+        return result.detail.isEmpty() ? QStringLiteral("%1; jetzt auch im Verlauf vermerkt").arg(found)
+                                       : QStringLiteral("%1; im Verlauf aber nicht vermerkt (%2)").arg(found, result.detail);
+    }
     case UndoOutcome::ChangedSince:
         return result.entry.kind == SavedRoute::Kind::CommentsAppended
             ? QStringLiteral("inzwischen geändert: die Kommentare sind nicht mehr so, wie diese Speicherung sie "
@@ -111,9 +119,17 @@ QString outcome(const UndoResult &result)
     case UndoOutcome::AlreadyUndone:
         return QStringLiteral("schon rückgängig gemacht");
     case UndoOutcome::Failed:
-        return QStringLiteral("fehlgeschlagen: %1; nichts geändert").arg(result.detail);
+        // The stores' and the history's messages say what failed; what it means for the route is said here.
+        return result.unfinished ? QStringLiteral("Zurücknehmen fehlgeschlagen: %1").arg(result.detail)
+                                 : QStringLiteral("Zurücknehmen fehlgeschlagen, der Weg ist unverändert: %1").arg(result.detail);
     }
     return QString();
+}
+
+QString foundUndone(const QList<UndoResult> &found)
+{
+    return countText(found.size(), QStringLiteral("%n Speicherung war im Logbuch bereits rückgängig gemacht und ist jetzt im Verlauf so vermerkt."),
+                     QStringLiteral("%n Speicherungen waren im Logbuch bereits rückgängig gemacht und sind jetzt im Verlauf so vermerkt."));
 }
 
 QString outcomes(const QList<UndoResult> &results)

@@ -21,6 +21,8 @@ QString details(const HistoryEntry &entry);
 QString undoQuestion(const QList<HistoryEntry> &entries);
 // What came of one undo, after the route's name.
 QString outcome(const UndoResult &result);
+// What reconcileUndone found, for the window's notice.
+QString foundUndone(const QList<UndoResult> &found);
 // Every result, one line each.
 QString outcomes(const QList<UndoResult> &results);
 

@@ -13,7 +13,41 @@ std::optional<QString> commentsBeforeAppend(const HistoryEntry &entry, const QSt
     const QString before = stored.left(entry.lengthBefore);
     if (commentsHash(before) != entry.hashBefore)
         return std::nullopt;
+    if (before.isEmpty())
+        return entry.nullBefore.value_or(true) ? QString() : QStringLiteral("");
     return before;
+}
+
+bool holdsWhatUndoLeaves(const HistoryEntry &entry, const std::optional<QString> &stored)
+{
+    if (entry.kind == SavedRoute::Kind::NewRoute)
+        return !stored.has_value();
+    if (!stored || stored->size() != entry.lengthBefore || commentsHash(*stored) != entry.hashBefore)
+        return false;
+    // An empty field: no value or the empty text, as before the save where the entry tells which.
+    return !stored->isEmpty() || !entry.nullBefore || stored->isNull() == *entry.nullBefore;
+}
+
+qsizetype undoneNewest(const QList<HistoryEntry> &standing, const std::optional<QString> &stored)
+{
+    for (qsizetype oldest = 0; oldest < standing.size(); ++oldest) {
+        const HistoryEntry &first = standing[oldest];
+        if (!holdsWhatUndoLeaves(first, stored))
+            continue;
+        // The comments each save left, from the oldest of them on; every newer one appended to
+        // exactly those.
+        QString left = first.kind == SavedRoute::Kind::NewRoute ? first.newRoute.comments : *stored + first.appended;
+        bool rests = true;
+        for (qsizetype newer = oldest - 1; newer >= 0 && rests; --newer) {
+            const HistoryEntry &entry = standing[newer];
+            rests = entry.kind == SavedRoute::Kind::CommentsAppended && left.size() == entry.lengthBefore
+                && commentsHash(left) == entry.hashBefore;
+            left += entry.appended;
+        }
+        if (rests)
+            return oldest + 1;
+    }
+    return 0;
 }
 
 bool stillAsStored(const NewRouteRecord &saved, const NewRouteRecord &stored)

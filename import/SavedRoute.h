@@ -20,7 +20,8 @@ struct SavedRoute
     QString summitName;
     QString routeName;
     QString pageAddress;
-    QString commentsBefore;  // comments appended: the stored comments just before the append
+    QString commentsBefore;  // comments appended: the stored comments just before the append (a
+                             // null text when the field had no value, as the store passes them)
     QString appended;        // comments appended: exactly the text appended
     NewRouteRecord newRoute; // new route: the row as stored
 };

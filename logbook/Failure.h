@@ -26,3 +26,11 @@ class EngineError : public Failure
 public:
     using Failure::Failure;
 };
+
+// A change that failed half way and could not be taken back at once: the store takes it back at
+// the next opening of the logbook (its message says so). Until then the route is not as before.
+class UnfinishedChange : public EngineError
+{
+public:
+    using EngineError::EngineError;
+};

@@ -81,8 +81,10 @@ public:
         throw Failure(QStringLiteral("Dieses Logbuch kann seine Wege nicht aufzählen"));
     }
 
-    // The stored comments (Tipp) of the route whose key equals `reg` exactly; empty text when the
-    // field is empty; none when no route has the key.
+    // The stored comments (Tipp) of the route whose key equals `reg` exactly; none when no route
+    // has the key. A field without a value (NULL) is a null text, a field holding the empty text an
+    // empty one that is not null; a store that cannot tell them apart (the Paradox tables) gives a
+    // null text for both. appendComments and replaceComments pass the stored comments so too.
     virtual std::optional<QString> storedComments(const QString &reg) = 0;
 
     // Appends to the stored comments of the route whose key equals `reg` exactly, as one
@@ -110,7 +112,9 @@ public:
     // all-or-nothing change under the store's write lock. `decide` is given the comments stored
     // at this moment (empty text when the field is empty), while no other writer can change them
     // until the change is done, and returns the whole new text, or none to leave the route as it
-    // is (ChangedSince). An empty new text leaves the field empty. RouteGone, without calling
+    // is (ChangedSince). A null new text leaves the field without a value (NULL), an empty one that
+    // is not null stores the empty text, where the store tells them apart (the Paradox tables
+    // leave their field blank for both, as before the save). RouteGone, without calling
     // `decide`, when no route has the key. A failure in `decide` or in the store writes nothing
     // and is passed on. Undo of an append puts the comments from before it back this way.
     virtual ConditionalChange replaceComments(

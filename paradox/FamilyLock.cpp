@@ -17,7 +17,7 @@ namespace {
 QString busyMessage(const QString &path)
 {
     return QStringLiteral("Die Tabelle %1 wird gerade von einem anderen Programm benutzt oder ist gesperrt. "
-                          "Bitte das andere Programm schließen und noch einmal speichern.")
+                          "Bitte das andere Programm schließen und es dann noch einmal versuchen.")
         .arg(path);
 }
 

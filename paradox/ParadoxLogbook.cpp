@@ -210,9 +210,11 @@ public:
         if (!replacement)
             return ConditionalChange::ChangedSince;
         if (*replacement != stored) {
-            // An empty text is a blank field, as the logbook program leaves an emptied memo.
+            // An empty text, null or not, is a blank field, as the logbook program leaves an emptied
+            // memo: the tables keep no empty text apart from no value.
             const QVariant value = replacement->isEmpty() ? QVariant() : QVariant(*replacement);
-            SaveJournal::apply(m_folder, TableChange::replaceField(wege, *location, tippField, value, beside.indexes));
+            SaveJournal::apply(m_folder, TableChange::replaceField(wege, *location, tippField, value, beside.indexes), {},
+                               SaveJournal::Purpose::TakeBack);
         }
         return ConditionalChange::Done;
     }
@@ -238,7 +240,7 @@ public:
             return ConditionalChange::RouteGone;
         if (!decide(storedRow(wege, location->block.record(location->index, wege.header().recordSize))))
             return ConditionalChange::ChangedSince;
-        SaveJournal::apply(m_folder, TableChange::remove(wege, *location, beside.indexes));
+        SaveJournal::apply(m_folder, TableChange::remove(wege, *location, beside.indexes), {}, SaveJournal::Purpose::TakeBack);
         return ConditionalChange::Done;
     }
 

@@ -485,19 +485,27 @@ QString changedSince(const QString &folder, const QList<FileEntry> &entries)
 }
 
 // An error before the commit point: the tables get their old bytes again at once.
-[[noreturn]] void undo(const QString &folder, const QString &path, const QList<FileEntry> &entries, const QString &cause)
+[[noreturn]] void undo(const QString &folder, const QString &path, const QList<FileEntry> &entries, const QString &cause,
+                       Purpose purpose)
 {
     try {
         rollBack(folder, entries);
     } catch (const EngineError &error) {
-        // The journal stays: the next opening of the logbook rolls the save back.
-        throw EngineError(QStringLiteral("%1. Das Speichern ließ sich nicht gleich zurücknehmen (%2); es wird beim "
-                                         "nächsten Öffnen des Logbuchs zurückgenommen.")
-                              .arg(cause, error.message()));
+        // The journal stays: the next opening of the logbook rolls the change back.
+        if (purpose == Purpose::TakeBack)
+            throw UnfinishedChange(QStringLiteral("%1. Die halb geschriebene Änderung ließ sich nicht gleich zurücknehmen (%2); sie "
+                                                  "wird beim nächsten Öffnen des Logbuchs zurückgenommen, dann ist der Weg wieder "
+                                                  "wie vorher.")
+                                       .arg(cause, error.message()));
+        throw UnfinishedChange(QStringLiteral("%1. Das Speichern ließ sich nicht gleich zurücknehmen (%2); es wird beim "
+                                              "nächsten Öffnen des Logbuchs zurückgenommen.")
+                                   .arg(cause, error.message()));
     }
     QString problem;
     if (!invalidate(folder, path, problem) || !problem.isEmpty())
-        qCWarning(saveJournalLog) << "save rolled back;" << problem << "- the journal changes nothing now";
+        qCWarning(saveJournalLog) << "change rolled back;" << problem << "- the journal changes nothing now";
+    if (purpose == Purpose::TakeBack)
+        throw EngineError(QStringLiteral("%1.").arg(cause));
     throw EngineError(QStringLiteral("%1. Das Speichern wurde zurückgenommen; es wurde nichts gespeichert.").arg(cause));
 }
 
@@ -519,7 +527,7 @@ QByteArray sealed(const QByteArray &entries, const RouteBeingSaved &route)
     return journal + hash + Trailer;
 }
 
-void apply(const QString &folder, const QList<PatchedFile> &changes, const RouteBeingSaved &route)
+void apply(const QString &folder, const QList<PatchedFile> &changes, const RouteBeingSaved &route, Purpose purpose)
 {
     const QList<FileEntry> entries = entriesOf(changes);
     if (entries.isEmpty())
@@ -531,7 +539,9 @@ void apply(const QString &folder, const QList<PatchedFile> &changes, const Route
     } catch (const EngineError &error) {
         QString problem;
         if (!invalidate(folder, path, problem) || !problem.isEmpty())
-            qCWarning(saveJournalLog) << "journal of a failed save:" << problem << "- no table was changed";
+            qCWarning(saveJournalLog) << "journal of a failed change:" << problem << "- no table was changed";
+        if (purpose == Purpose::TakeBack)
+            throw EngineError(QStringLiteral("%1.").arg(error.message()));
         throw EngineError(QStringLiteral("%1. Es wurde nichts gespeichert.").arg(error.message()));
     }
     step("journal-synced");
@@ -560,12 +570,12 @@ void apply(const QString &folder, const QList<PatchedFile> &changes, const Route
             check(files[size_t(i)]->close(), changes[i].path());
         }
     } catch (const EngineError &error) {
-        undo(folder, path, entries, error.message());
+        undo(folder, path, entries, error.message(), purpose);
     }
     step("files-synced");
     QString problem;
     if (!invalidate(folder, path, problem, Invalid::Kept))
-        undo(folder, path, entries, QStringLiteral("Das Journal %1 lässt sich weder entfernen noch ungültig machen").arg(path));
+        undo(folder, path, entries, QStringLiteral("Das Journal %1 lässt sich weder entfernen noch ungültig machen").arg(path), purpose);
     // The commit point is passed: the save is done, whatever follows.
     if (!problem.isEmpty())
         qCWarning(saveJournalLog) << "save done, but" << problem;

@@ -58,11 +58,16 @@ private:
 
 QString journalPath(const QString &folder);
 
-// Applies the changes of all files together. Throws EngineError when the save did not happen;
-// the message says whether the tables are as before, or whether the undo failed too and is
-// left to the next opening.
+// What a change is to the user: a save, or the taking back of one (an undo from the history).
+enum class Purpose { Save, TakeBack };
+
+// Applies the changes of all files together. Throws EngineError when the change did not happen:
+// a save's message says that nothing was saved; a taking back's message is the cause alone, for
+// its caller to say what was not taken back. When the rollback failed too and is left to the
+// next opening, it throws UnfinishedChange and says so.
 // `route` is kept in the journal: a journal set aside later names it.
-void apply(const QString &folder, const QList<PatchedFile> &changes, const RouteBeingSaved &route = {});
+void apply(const QString &folder, const QList<PatchedFile> &changes, const RouteBeingSaved &route = {},
+           Purpose purpose = Purpose::Save);
 
 // What becomes of a journal that is, or is made, invalid: removed, or kept for the next save.
 enum class Invalid { Removed, Kept };

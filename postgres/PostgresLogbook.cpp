@@ -7,6 +7,16 @@
 
 namespace {
 
+// The comments of a route as the logbook passes them on: NULL as a null text, the empty text as
+// an empty one that is not null.
+QString commentsOf(const QVariant &value)
+{
+    if (value.isNull())
+        return QString();
+    const QString text = value.toString();
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 // The hidden column that keeps the order in which rows were stored.
 const QString RowPosition = QStringLiteral("row_position");
 
@@ -297,7 +307,7 @@ std::optional<QString> PostgresLogbook::storedComments(const QString &reg)
         QSqlQuery &query = m_connection.run(statement(Statement::StoredComments), {reg});
         std::optional<QString> comments;
         if (query.next())
-            comments = query.value(0).toString();
+            comments = commentsOf(query.value(0));
         query.finish();
         return comments;
     });
@@ -315,7 +325,7 @@ bool PostgresLogbook::appendComments(const QString &reg, const std::function<QSt
                 m_connection.rollback();
                 return false;
             }
-            const QString stored = locked.value(0).toString();
+            const QString stored = commentsOf(locked.value(0));
             locked.finish();
             const QString text = decide(stored);
             refuseNul(text, location());
@@ -393,7 +403,7 @@ ConditionalChange PostgresLogbook::replaceComments(const QString &reg,
                 m_connection.rollback();
                 return ConditionalChange::RouteGone;
             }
-            const QString stored = locked.value(0).toString();
+            const QString stored = commentsOf(locked.value(0));
             locked.finish();
             const std::optional<QString> text = decide(stored);
             if (!text) {
@@ -401,8 +411,9 @@ ConditionalChange PostgresLogbook::replaceComments(const QString &reg,
                 return ConditionalChange::ChangedSince;
             }
             refuseNul(*text, location());
-            // An empty text leaves the field blank, as a route without comments is stored.
-            m_connection.run(statement(Statement::ReplaceComments), {text->isEmpty() ? QVariant() : QVariant(*text), reg});
+            // A null text writes NULL, the empty text the empty text: the field gets back what it held.
+            m_connection.run(statement(Statement::ReplaceComments),
+                             {text->isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(*text), reg});
             m_connection.commit();
             return ConditionalChange::Done;
         });

@@ -102,6 +102,16 @@ QString textOf(const QVariant &value)
     return value.isNull() ? QString() : value.toString();
 }
 
+// The comments of a route as the logbook passes them on: NULL as a null text, the empty text as
+// an empty one that is not null.
+QString commentsOf(const QVariant &value)
+{
+    if (value.isNull())
+        return QString();
+    const QString text = value.toString();
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 } // namespace
 
 // A prepared statement on the logbook's connection whose failure names what was being done.
@@ -195,7 +205,7 @@ std::optional<QString> SqliteLogbook::storedComments(const QString &reg)
     Statement route(*this, CommentsStatement, {reg}, QStringLiteral("Kommentare lesen"));
     if (!route.next())
         return std::nullopt;
-    return textOf(route.value(0));
+    return commentsOf(route.value(0));
 }
 
 void SqliteLogbook::write(const QString &context, const std::function<void()> &change)
@@ -219,7 +229,7 @@ bool SqliteLogbook::appendComments(const QString &reg, const std::function<QStri
         if (!route.next())
             return;
         found = true;
-        const QString text = decide(textOf(route.value(0)));
+        const QString text = decide(commentsOf(route.value(0)));
         if (!text.isEmpty())
             Statement(*this, AppendStatement, {text, reg}, context);
     });
@@ -264,13 +274,14 @@ ConditionalChange SqliteLogbook::replaceComments(const QString &reg,
         Statement route(*this, CommentsStatement, {reg}, context);
         if (!route.next())
             return;
-        const std::optional<QString> text = decide(textOf(route.value(0)));
+        const std::optional<QString> text = decide(commentsOf(route.value(0)));
         if (!text) {
             outcome = ConditionalChange::ChangedSince;
             return;
         }
-        // An empty text leaves the field blank, as a route without comments is stored.
-        Statement(*this, ReplaceStatement, {text->isEmpty() ? QVariant() : QVariant(*text), reg}, context);
+        // A null text writes NULL, the empty text the empty text: the field gets back what it held.
+        Statement(*this, ReplaceStatement, {text->isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(*text), reg},
+                  context);
         outcome = ConditionalChange::Done;
     });
     return outcome;

@@ -299,6 +299,8 @@ void HistoryWindow::reload()
     const QString location = m_logbook.location();
     m_list->setColumnHidden(HistoryModel::LogbookName, !all);
     QString notice = m_history.notice();
+    // An undo whose mark in the history was lost is found undone in the logbook.
+    const QList<UndoResult> found = reconcileUndone(m_logbook, m_history, QDateTime::currentDateTimeUtc());
     try {
         m_model->setEntries(m_history.listed(all ? std::nullopt : std::optional<QString>(location)));
     } catch (const Failure &failure) {
@@ -308,6 +310,8 @@ void HistoryWindow::reload()
     if (notice.isEmpty())
         notice = all ? QStringLiteral("Speicherungen in allen Logbüchern, die neueste zuerst.")
                      : QStringLiteral("Speicherungen im Logbuch %1, die neueste zuerst.").arg(location);
+    if (!found.isEmpty())
+        notice = HistoryTexts::foundUndone(found) + u'\n' + notice;
     m_notice->setText(notice);
     if (m_filter->rowCount() > 0)
         m_list->selectRow(0);
@@ -371,7 +375,10 @@ void HistoryWindow::undoSelected()
         return;
     const QList<UndoResult> results = undoSaves(m_logbook, m_history, standing, QDateTime::currentDateTimeUtc());
     const bool allUndone = std::all_of(results.begin(), results.end(),
-                                       [](const UndoResult &result) { return result.outcome == UndoOutcome::Undone; });
+                                       [](const UndoResult &result) {
+                                           return result.outcome == UndoOutcome::Undone
+                                               || (result.outcome == UndoOutcome::FoundUndone && result.detail.isEmpty());
+                                       });
     reload();
     MessageBoxes::show(this, QStringLiteral("Rückgängig machen"), allUndone ? QMessageBox::Information : QMessageBox::Warning,
                        HistoryTexts::outcomes(results));

@@ -107,7 +107,8 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("undoable");
         QTest::newRow("unchanged") << Before << Before + Appended << true;
-        QTest::newRow("blank before") << QString() << Appended << true;
+        QTest::newRow("no value before") << QString() << Appended << true;
+        QTest::newRow("the empty text before") << QStringLiteral("") << Appended << true;
         QTest::newRow("Tipp without final line break before") << "Notiz" << "Notiz" + Appended << true;
         QTest::newRow("a note appended since") << Before << Before + Appended + "Notiz" << false;
         QTest::newRow("the appended text edited") << Before << Before + "02.01.2006 10:00 Bert\r\nneu!\r\n" << false;
@@ -125,8 +126,102 @@ private slots:
         const HistoryEntry made = entryOf(appendSave("SSBI001001", before));
         const std::optional<QString> back = UndoDecisions::commentsBeforeAppend(made, stored);
         QCOMPARE(back.has_value(), undoable);
-        if (back)
+        if (back) {
             QCOMPARE(*back, before);
+            QCOMPARE(back->isNull(), before.isNull());
+        }
+        // An entry of an earlier version did not keep which: blank comments come back as no value.
+        HistoryEntry earlier = made;
+        earlier.nullBefore.reset();
+        if (const std::optional<QString> old = UndoDecisions::commentsBeforeAppend(earlier, stored))
+            QCOMPARE(old->isNull(), before.isEmpty());
+    }
+
+    // What the undo leaves, looked for when an undo's mark in the history was lost.
+    void whatTheUndoLeaves_data()
+    {
+        QTest::addColumn<bool>("newRoute");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("known"); // the entry knows whether blank comments had no value
+        QTest::addColumn<bool>("routeThere");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("leaves");
+        QTest::newRow("comments as before") << false << Before << true << true << Before << true;
+        QTest::newRow("comments still appended") << false << Before << true << true << QString(Before + Appended) << false;
+        QTest::newRow("comments otherwise") << false << Before << true << true << "01.01.2006 10:00 Anna\r\nALT\r\n" << false;
+        QTest::newRow("route gone") << false << Before << true << false << QString() << false;
+        QTest::newRow("no value, no value") << false << QString() << true << true << QString() << true;
+        QTest::newRow("no value, the empty text") << false << QString() << true << true << QStringLiteral("") << false;
+        QTest::newRow("the empty text, no value") << false << QStringLiteral("") << true << true << QString() << false;
+        QTest::newRow("the empty text, the empty text") << false << QStringLiteral("") << true << true << QStringLiteral("") << true;
+        QTest::newRow("earlier entry, blank either way") << false << QStringLiteral("") << false << true << QString() << true;
+        QTest::newRow("new route gone") << true << QString() << true << false << QString() << true;
+        QTest::newRow("new route still there") << true << QString() << true << true << QString() << false;
+    }
+    void whatTheUndoLeaves()
+    {
+        QFETCH(bool, newRoute);
+        QFETCH(QString, before);
+        QFETCH(bool, known);
+        QFETCH(bool, routeThere);
+        QFETCH(QString, stored);
+        QFETCH(bool, leaves);
+        HistoryEntry made = entryOf(newRoute ? newRouteSave(sampleNewRoute("SSBI001004")) : appendSave("SSBI001004", before));
+        if (!known)
+            made.nullBefore.reset();
+        const std::optional<QString> now = routeThere ? std::optional<QString>(stored) : std::nullopt;
+        QCOMPARE(UndoDecisions::holdsWhatUndoLeaves(made, now), leaves);
+    }
+
+    // Saves whose undo was done in the logbook but whose mark was lost are found undone, newest
+    // first, and only while no later save of the route stands that explains the route otherwise.
+    void lostMarksAreFoundWithoutGuessing_data()
+    {
+        QTest::addColumn<QStringList>("saves");    // each "before|appended" of an append to one route, in order
+        QTest::addColumn<QString>("comments");     // the route's comments now
+        QTest::addColumn<QList<int>>("undone");    // indexes of the saves marked undone already
+        QTest::addColumn<QList<int>>("found");     // indexes found undone, newest first
+        QTest::newRow("the last undo's mark lost") << QStringList{"|A", "A|B"} << "A" << QList<int>{} << QList<int>{1};
+        QTest::newRow("both undone, both marks lost") << QStringList{"|A", "A|B"} << "" << QList<int>{} << QList<int>{1, 0};
+        QTest::newRow("nothing undone") << QStringList{"|A", "A|B"} << "AB" << QList<int>{} << QList<int>{};
+        // The first save's "before" equals the route, but the later save stands and rests on
+        // another state ("X"): undoing it would not leave this route, so neither counts.
+        QTest::newRow("an earlier before behind a save that explains otherwise")
+            << QStringList{"|A", "X|B"} << "" << QList<int>{} << QList<int>{};
+        QTest::newRow("an earlier before behind a save that explains otherwise, route as it left")
+            << QStringList{"|A", "X|B"} << "X" << QList<int>{} << QList<int>{1};
+        QTest::newRow("repeated saves of the same text") << QStringList{"|A", "|A"} << "" << QList<int>{} << QList<int>{1, 0};
+        QTest::newRow("the later save's mark kept") << QStringList{"|A", "A|B"} << "" << QList<int>{1} << QList<int>{0};
+    }
+    void lostMarksAreFoundWithoutGuessing()
+    {
+        QFETCH(QStringList, saves);
+        QFETCH(QString, comments);
+        QFETCH(QList<int>, undone);
+        QFETCH(QList<int>, found);
+        LogbookDouble logbook;
+        // Blank comments are no value here, in the logbook and in the entries alike.
+        const auto blankAsNull = [](const QString &text) { return text.isEmpty() ? QString() : text; };
+        logbook.addRoute("SSBI001004", "Südwand", "SSBI001", blankAsNull(comments));
+        History history(m_file);
+        QList<qint64> ids;
+        for (const QString &save : saves) {
+            SavedRoute saved = appendSave("SSBI001004", blankAsNull(save.section(u'|', 0, 0)), save.section(u'|', 1));
+            saved.logbook = logbook.location();
+            ids.append(history.record(saved));
+        }
+        for (const int index : undone)
+            history.markUndone(ids[index], Saved);
+        const QList<UndoResult> results = reconcileUndone(logbook, history, Saved.addSecs(60));
+        QList<int> reconciled;
+        for (const UndoResult &result : results) {
+            reconciled.append(int(ids.indexOf(result.entry.id)));
+            QVERIFY(HistoryTexts::outcome(result).startsWith("bereits rückgängig gemacht"));
+        }
+        QCOMPARE(reconciled, found);
+        QCOMPARE(logbook.writes, 0);
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            QCOMPARE(history.entry(ids[i])->undoneAt.has_value(), found.contains(int(i)) || undone.contains(int(i)));
     }
 
     void newRouteUndoNeedsTheRowAsStored_data()
@@ -284,7 +379,8 @@ private slots:
         QTest::newRow("append, route deleted") << false << "delete" << UndoOutcome::RouteGone;
         QTest::newRow("new route, grade changed") << true << "grade" << UndoOutcome::ChangedSince;
         QTest::newRow("new route, note appended") << true << "note" << UndoOutcome::ChangedSince;
-        QTest::newRow("new route, deleted") << true << "delete" << UndoOutcome::RouteGone;
+        // Gone is what the undo leaves: ours, or the logbook program's delete; told so.
+        QTest::newRow("new route, deleted") << true << "delete" << UndoOutcome::FoundUndone;
         QTest::newRow("new route, unchanged") << true << "" << UndoOutcome::Undone;
     }
     void undoRefusedWhenTheRouteChanged()
@@ -311,8 +407,12 @@ private slots:
 
         const QList<UndoResult> results = undoSaves(logbook, history, history.entries(), Saved.addSecs(60));
         QCOMPARE(outcomesOf(results), QList<UndoOutcome>{outcome});
-        const bool undone = outcome == UndoOutcome::Undone;
+        const bool undone = outcome == UndoOutcome::Undone || outcome == UndoOutcome::FoundUndone;
         QCOMPARE(history.entries().first().undoneAt.has_value(), undone);
+        if (outcome == UndoOutcome::FoundUndone) {
+            const QString told = HistoryTexts::outcome(results.first());
+            QVERIFY2(told.contains("bereits rückgängig gemacht oder im Logbuchprogramm gelöscht"), qPrintable(told));
+        }
         if (!undone) {
             QCOMPARE(logbook.routes.size(), routesBefore.size());
             if (!routesBefore.isEmpty())
@@ -322,6 +422,24 @@ private slots:
             if (outcome == UndoOutcome::ChangedSince)
                 QVERIFY2(told.startsWith("inzwischen geändert"), qPrintable(told));
         }
+    }
+
+    // Two appends to a route undone in one run, both marks lost: asked again, the undo finds both
+    // undone (the newer rests on the older), writes nothing and never says "changed since".
+    void anUndoOfSeveralSavesWhoseMarksWereLost()
+    {
+        LogbookDouble logbook;
+        logbook.addRoute("SSBI001004", "Südwand", "SSBI001", Before);
+        History history(m_file);
+        history.record(appendSave("SSBI001004", Before, Appended));
+        history.record(appendSave("SSBI001004", Before + Appended, "Notiz\r\n"));
+        const QList<UndoResult> results = undoSaves(logbook, history, history.entries(), Saved.addSecs(60));
+        QCOMPARE(outcomesOf(results), (QList<UndoOutcome>{UndoOutcome::FoundUndone, UndoOutcome::FoundUndone}));
+        for (const UndoResult &result : results)
+            QVERIFY2(HistoryTexts::outcome(result).startsWith("bereits rückgängig gemacht"), qPrintable(HistoryTexts::outcome(result)));
+        QCOMPARE(logbook.writes, 0);
+        for (const HistoryEntry &entry : history.entries())
+            QCOMPARE(entry.undoneAt, std::optional<QDateTime>(Saved.addSecs(60)));
     }
 
     // A save of another logbook is never undone on the one open.
@@ -458,7 +576,7 @@ private slots:
         } else if (damage == "told") {
             exec({"DROP TABLE told"});
         } else if (damage == "newer") {
-            exec({"PRAGMA user_version = 4"});
+            exec({"PRAGMA user_version = 5"});
         }
         const QByteArray damaged = contentsOf(m_file);
 
@@ -573,6 +691,8 @@ private slots:
         QTest::newRow("first version, read-only") << 1 << false;
         QTest::newRow("second version") << 2 << true;
         QTest::newRow("second version, read-only") << 2 << false;
+        QTest::newRow("third version") << 3 << true;
+        QTest::newRow("third version, read-only") << 3 << false;
     }
     void aHistoryOfAnEarlierVersionIsBroughtUpToDate()
     {
@@ -584,7 +704,9 @@ private slots:
             db.setDatabaseName(m_file);
             QVERIFY(db.open());
             QSqlQuery query(db);
-            QVERIFY(query.exec("DROP TABLE told"));
+            QVERIFY(query.exec("ALTER TABLE saves DROP COLUMN null_before"));
+            if (version < 3)
+                QVERIFY(query.exec("DROP TABLE told"));
             if (version < 2)
                 QVERIFY(query.exec("DROP TABLE seen_pages"));
             QVERIFY(query.exec(QStringLiteral("PRAGMA user_version = %1").arg(version)));
@@ -598,6 +720,9 @@ private slots:
         QVERIFY(history.isAvailable());
         QCOMPARE(history.isWritable(), writable);
         QCOMPARE(history.entries().size(), 1);
+        // An entry of an earlier version does not know whether blank comments before had no value.
+        QCOMPARE(history.entries().first().nullBefore, std::nullopt);
+        QCOMPARE(history.entry(history.entries().first().id)->lengthBefore, Before.size());
         QVERIFY(history.seenPages(QStringLiteral("Heft A")).isEmpty());
         const SeenPage page = seen("Heft A", "https://zackenwelt.test/wege/1", "SSBI001004", 1, "", 0);
         QVERIFY(!history.hasTold(QStringLiteral("Heft A"), History::Note::UnseenRoutes));
@@ -608,6 +733,12 @@ private slots:
             QCOMPARE(History(m_file).seenPages(QStringLiteral("Heft A")).size(), 1);
             QCOMPARE(History(m_file).entries().size(), 1);
             QVERIFY(History(m_file).hasTold(QStringLiteral("Heft A"), History::Note::UnseenRoutes));
+            // A new entry keeps whether the comments before had no value.
+            history.record(appendSave("SSBI001005", QString()));
+            history.record(appendSave("SSBI001006", QStringLiteral("")));
+            const QList<HistoryEntry> entries = History(m_file).entries();
+            QCOMPARE(entries[0].nullBefore, std::optional<bool>(false));
+            QCOMPARE(entries[1].nullBefore, std::optional<bool>(true));
             QVERIFY(!History(m_file).hasTold(QStringLiteral("Heft B"), History::Note::UnseenRoutes));
         } else {
             QVERIFY(!engineErrorOrFailure([&] { history.rememberPage(page); }).isEmpty());

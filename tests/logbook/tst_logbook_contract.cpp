@@ -10,6 +10,10 @@
 #include "EngineErrors.h"
 #include "PostgresFixture.h"
 
+#include "history/History.h"
+#include "history/HistoryTexts.h"
+#include "history/UndoDecisions.h"
+#include "history/UndoSaves.h"
 #include "logbook/Logbook.h"
 #include "paradox/CodePage.h"
 #include "paradox/ParadoxContents.h"
@@ -276,6 +280,26 @@ private:
 
 class TestLogbookContract : public QObject
 {
+    // The history's entry of an append of `appended` to the route, done on the logbook under test
+    // (when `append`), with the comments it found before as the store passed them.
+    SavedRoute appendedTo(const QString &reg, const QString &appended, bool append = true)
+    {
+        SavedRoute saved;
+        saved.kind = SavedRoute::Kind::CommentsAppended;
+        saved.savedAt = QDateTime::currentDateTimeUtc();
+        saved.logbook = m_logbook->location();
+        saved.reg = reg;
+        saved.summitName = QStringLiteral("Falkenturm");
+        saved.routeName = QStringLiteral("Weg");
+        saved.appended = appended;
+        if (append)
+            m_logbook->appendComments(reg, [&](const QString &stored) {
+                saved.commentsBefore = stored;
+                return appended;
+            });
+        return saved;
+    }
+
     Q_OBJECT
 
 private slots:
@@ -598,6 +622,94 @@ private slots:
         // Nothing was left open or locked: the next change goes through.
         QVERIFY(m_logbook->appendComments("SSBI001002", [](const QString &) { return QStringLiteral("+"); }));
         QCOMPARE(m_store->tipp("SSBI001002"), QString("andere\r\n+"));
+    }
+
+    // An append to an empty Tipp, undone through the history: no value comes back as no value, the
+    // empty text as the empty text, where the store tells them apart; the Paradox tables know only
+    // a blank field and keep it blank.
+    void undoPutsAnEmptyTippBackAsItWas_data()
+    {
+        QTest::addColumn<bool>("noValue");
+        QTest::newRow("no value") << true;
+        QTest::newRow("the empty text") << false;
+    }
+    void undoPutsAnEmptyTippBackAsItWas()
+    {
+        QFETCH(bool, noValue);
+        m_store->seed(contentsOf({}, {{"SSBI001001", "Leer", "SSBI001", noValue ? QVariant() : QVariant(QStringLiteral(""))}}));
+        m_logbook = m_store->open();
+        const bool blankOnly = m_store->kind() == StoreKind::Paradox;
+        const std::optional<QString> stored = m_logbook->storedComments("SSBI001001");
+        QVERIFY(stored && stored->isEmpty());
+        QCOMPARE(stored->isNull(), noValue || blankOnly);
+
+        QTemporaryDir folder;
+        History history(folder.filePath(QStringLiteral("verlauf.sqlite")));
+        history.record(appendedTo("SSBI001001", "01.01.2031 12:00 Neu\r\n"));
+        QCOMPARE(m_store->tipp("SSBI001001"), QString("01.01.2031 12:00 Neu\r\n"));
+        const QList<UndoResult> results = undoSaves(*m_logbook, history, history.entries(), QDateTime::currentDateTimeUtc());
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(results[0].outcome, UndoOutcome::Undone);
+        const QVariant after = m_store->route("SSBI001001").value(QStringLiteral("Tipp"));
+        QCOMPARE(after.isNull(), noValue || blankOnly);
+        QCOMPARE(after.toString(), QString());
+        QCOMPARE(m_logbook->storedComments("SSBI001001")->isNull(), noValue || blankOnly);
+    }
+
+    // The undo's change in the logbook was done, its mark in the history lost (a full disk, a
+    // killed program): the route holds what the undo leaves, so the entry is found undone, at the
+    // opening of the window and at the undo alike, and nothing is written to the logbook.
+    void anUndoWhoseMarkWasLostIsFoundUndone_data()
+    {
+        QTest::addColumn<int>("what"); // 0: comments before blank, 1: comments before, 2: new route
+        QTest::addColumn<bool>("atUndo");
+        for (const bool atUndo : {false, true}) {
+            const char *when = atUndo ? "at the undo" : "at the opening";
+            QTest::addRow("append to a blank Tipp, %s", when) << 0 << atUndo;
+            QTest::addRow("append, %s", when) << 1 << atUndo;
+            QTest::addRow("new route, %s", when) << 2 << atUndo;
+        }
+    }
+    void anUndoWhoseMarkWasLostIsFoundUndone()
+    {
+        QFETCH(int, what);
+        QFETCH(bool, atUndo);
+        m_store->seed(contentsOf({}, {{"SSBI001001", "Leer", "SSBI001"}, {"SSBI001002", "Alt", "SSBI001", "alt\r\n"}}));
+        m_logbook = m_store->open();
+        QTemporaryDir folder;
+        History history(folder.filePath(QStringLiteral("verlauf.sqlite")));
+        const NewRouteRecord route = sampleNewRoute("SSBI001003");
+        if (what == 2) {
+            m_logbook->storeNewRoute(route);
+            SavedRoute saved = appendedTo(route.reg, QString(), false);
+            saved.kind = SavedRoute::Kind::NewRoute;
+            saved.newRoute = route;
+            history.record(saved);
+        } else {
+            history.record(appendedTo(what == 0 ? "SSBI001001" : "SSBI001002", "01.01.2031 12:00 Neu\r\n"));
+        }
+        const HistoryEntry entry = history.entries().first();
+        // The undo's change alone, as a program killed before its mark leaves it.
+        if (what == 2)
+            QCOMPARE(m_logbook->deleteRoute(route.reg, [](const NewRouteRecord &) { return true; }), ConditionalChange::Done);
+        else
+            QCOMPARE(m_logbook->replaceComments(entry.reg, [&](const QString &stored) {
+                return UndoDecisions::commentsBeforeAppend(entry, stored);
+            }), ConditionalChange::Done);
+        const LogbookTable before = m_store->wege();
+
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QList<UndoResult> found = atUndo ? undoSaves(*m_logbook, history, {entry}, now) : reconcileUndone(*m_logbook, history, now);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found[0].outcome, UndoOutcome::FoundUndone);
+        const QString told = HistoryTexts::outcome(found[0]);
+        QVERIFY2(told.startsWith("bereits rückgängig gemacht"), qPrintable(told));
+        QVERIFY2(!told.contains("inzwischen geändert"), qPrintable(told));
+        QCOMPARE(history.entries().first().undoneAt, std::optional<QDateTime>(QDateTime::fromMSecsSinceEpoch(now.toMSecsSinceEpoch(), Qt::UTC)));
+        QCOMPARE(m_store->wege().rows, before.rows);
+        // Marked once: the next opening finds nothing more, the next undo has nothing to do.
+        QVERIFY(reconcileUndone(*m_logbook, history, now).isEmpty());
+        QCOMPARE(undoSaves(*m_logbook, history, history.entries(), now).first().outcome, UndoOutcome::AlreadyUndone);
     }
 
     // Deleting a route: the decision sees the whole row as stored; afterwards the key is free.

@@ -11,16 +11,28 @@
 //   paradox_save_helper hold-lock FILE
 //   paradox_save_helper append-each FOLDER REG MARK COUNT   (COUNT appends of "[MARK i]", each
 //                                                           only when the route lacks it)
+//   paradox_save_helper undo FOLDER HISTORY [write:N | changes]
+//                           (undoes every entry of the history file on the logbook, as the window
+//                           does; write:N counts the writes of the tables and the journal and the
+//                           changes of the history file and its journal (write, truncate, delete)
+//                           together; `changes` prints each of those as "change NAME FILE")
 //   paradox_save_helper two-appends FOLDER REG1 LENGTH1 REG2 LENGTH2 [STEP[:N] | write:N]
 //                           (LENGTH1 times "e" appended to REG1, then LENGTH2 times "f" to REG2,
 //                           in one opening; the kill point counts over both saves)
 
+#include "HistoryFileFaults.h"
+
+#include "history/History.h"
+#include "history/HistoryTexts.h"
+#include "history/UndoSaves.h"
 #include "logbook/Failure.h"
 #include "paradox/ParadoxLogbook.h"
 #include "paradox/SaveFiles.h"
 #include "paradox/SaveJournal.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QFile>
 #include <QStringList>
 
@@ -50,6 +62,33 @@ void killAt(const QString &killPoint)
     SaveJournal::setStepHook([step, occurrence, seen = 0](const char *name) mutable {
         if (QString::fromLatin1(name) == step && ++seen == occurrence)
             ::_exit(KilledExit);
+    });
+}
+
+// The changes of an undo, of the tables and of the history alike: killed at the N-th, or each one
+// printed.
+void changesOfUndo(const QString &killPoint)
+{
+    const bool printing = killPoint == QLatin1String("changes");
+    const int occurrence = printing ? 0 : killPoint.section(u':', 1).toInt();
+    auto seen = std::make_shared<int>(0);
+    const auto change = [printing, occurrence, seen](const char *operation, const QString &path) {
+        if (printing) {
+            std::printf("change %s %s\n", operation, qPrintable(QFileInfo(path).fileName()));
+            std::fflush(stdout);
+        } else if (++*seen == occurrence) {
+            ::raise(SIGKILL);
+        }
+    };
+    SaveFiles::setFaultHook([change](const char *operation, const QString &path) {
+        if (qstrcmp(operation, "write") == 0)
+            change(operation, path);
+        return 0;
+    });
+    HistoryFileFaults::install([change](const char *operation, const QString &path) {
+        if (qstrcmp(operation, "sync") != 0)
+            change(operation, path);
+        return 0;
     });
 }
 
@@ -85,6 +124,15 @@ int main(int argc, char *argv[])
             return 0;
         }
         const std::unique_ptr<Logbook> logbook = openParadoxLogbook(arguments.value(2));
+        if (mode == QLatin1String("undo")) {
+            // The history is opened through the faulting file system; opening it writes nothing.
+            changesOfUndo(arguments.value(4));
+            History history(arguments.value(3));
+            const QList<HistoryEntry> entries = history.entries();
+            for (const UndoResult &result : undoSaves(*logbook, history, entries, QDateTime::currentDateTimeUtc()))
+                std::printf("undo %s\n", qPrintable(HistoryTexts::outcome(result)));
+            return 0;
+        }
         if (mode == QLatin1String("append")) {
             killAt(arguments.value(5));
             const QString text = arguments.value(4);

@@ -1,5 +1,10 @@
+#include "HistoryFileFaults.h"
 #include "ParadoxChecks.h"
 #include "ParadoxFixture.h"
+
+#include "history/History.h"
+#include "history/HistoryTexts.h"
+#include "history/UndoSaves.h"
 
 #include "paradox/ParadoxLogbook.h"
 #include "paradox/SaveFiles.h"
@@ -7,6 +12,8 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -203,6 +210,139 @@ void save(const QString &operation, const QString &folder, int earlierSave = 0, 
     logbook->storeNewRoute(route);
 }
 
+// A logbook and a history holding one save to undo: comments appended, or a new route.
+struct SaveToUndo
+{
+    QMap<QString, QByteArray> tables;      // before the undo
+    QByteArray history;                    // the history file before the undo
+    QMap<QString, QByteArray> afterUndo;   // the tables after an undo uninterrupted (comparable)
+};
+
+const QString HistoryName = QStringLiteral("verlauf.sqlite");
+
+// The tables without the history file and its journal beside them.
+QMap<QString, QByteArray> logbookTables(const QString &folder)
+{
+    QMap<QString, QByteArray> files = tables(folder);
+    for (auto it = files.begin(); it != files.end();)
+        it = it.key().startsWith(HistoryName) ? files.erase(it) : std::next(it);
+    return files;
+}
+
+void recordSave(const QString &folder, const QString &historyFile, bool newRoute)
+{
+    const std::unique_ptr<Logbook> logbook = openParadoxLogbook(folder);
+    SavedRoute saved;
+    saved.savedAt = QDateTime::currentDateTimeUtc();
+    saved.logbook = logbook->location();
+    saved.summitName = QStringLiteral("Gipfel");
+    if (newRoute) {
+        saved.kind = SavedRoute::Kind::NewRoute;
+        saved.reg = ParadoxFixture::routeKey(4, 5);
+        saved.newRoute.reg = saved.reg;
+        saved.newRoute.name = QStringLiteral("Neuer Weg");
+        saved.newRoute.summitKey = saved.reg.left(7);
+        saved.newRoute.grade = QStringLiteral("VIIa");
+        saved.newRoute.jumpGrade = QStringLiteral("2");
+        saved.newRoute.comments = QString(3000, u'n');
+        saved.routeName = saved.newRoute.name;
+        logbook->storeNewRoute(saved.newRoute);
+    } else {
+        saved.kind = SavedRoute::Kind::CommentsAppended;
+        saved.reg = ParadoxFixture::routeKey(4, 6);
+        saved.routeName = QStringLiteral("Weg");
+        saved.appended = QStringLiteral("01.01.2031 12:00 Neu\r\n") + QString(6000, u'z');
+        QVERIFY(logbook->appendComments(saved.reg, [&saved](const QString &stored) {
+            saved.commentsBefore = stored;
+            return saved.appended;
+        }));
+    }
+    History(historyFile).record(saved);
+}
+
+void undoAll(const QString &folder, const QString &historyFile)
+{
+    const std::unique_ptr<Logbook> logbook = openParadoxLogbook(folder);
+    History history(historyFile);
+    undoSaves(*logbook, history, history.entries(), QDateTime::currentDateTimeUtc());
+}
+
+SaveToUndo saveToUndo(bool newRoute)
+{
+    SaveToUndo made;
+    QTemporaryDir dir;
+    makeLogbook(dir.path());
+    const QString historyFile = QDir(dir.path()).filePath(HistoryName);
+    recordSave(dir.path(), historyFile, newRoute);
+    made.tables = logbookTables(dir.path());
+    made.history = ParadoxFixture::readAll(historyFile);
+    undoAll(dir.path(), historyFile);
+    made.afterUndo = comparable(logbookTables(dir.path()));
+    return made;
+}
+
+// A logbook folder with the history file beside it, both as before the undo; the history's
+// entry names this folder as its logbook.
+QString laidOut(const QTemporaryDir &dir, const SaveToUndo &save)
+{
+    writeFiles(dir.path(), save.tables);
+    writeFiles(dir.path(), {{HistoryName, save.history}});
+    const QString historyFile = QDir(dir.path()).filePath(HistoryName);
+    const QString location = openParadoxLogbook(dir.path())->location();
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("laid-out"));
+        database.setDatabaseName(historyFile);
+        QSqlQuery query(database);
+        if (!database.open() || !query.prepare(QStringLiteral("UPDATE saves SET logbook = ?")))
+            qFatal("history %s not opened", qPrintable(historyFile));
+        query.addBindValue(location);
+        if (!query.exec())
+            qFatal("history %s not moved", qPrintable(historyFile));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("laid-out"));
+    return historyFile;
+}
+
+// The next start after an undo that was cut off: the logbook is whole (as before the undo, or as
+// after it), and the entry is undone, found undone ("bereits rückgängig gemacht"), or undone now;
+// never "changed since". With `openingFirst` the window's opening looks first.
+void verifyNextStart(const QString &folder, const QString &historyFile, const SaveToUndo &save, bool openingFirst,
+                     const QByteArray &where, QList<UndoOutcome> &seen)
+{
+    {
+        const std::unique_ptr<Logbook> logbook = openParadoxLogbook(folder); // rolls an interrupted undo back
+        const QMap<QString, QByteArray> now = logbookTables(folder);
+        QVERIFY2(now == save.tables || comparable(now) == save.afterUndo, where + " the logbook is neither before nor after");
+        ParadoxChecks::verifyKeyedTable(QDir(folder).filePath(QStringLiteral("wege.DB")));
+        History history(historyFile);
+        QVERIFY2(history.isWritable(), where + ' ' + history.notice().toUtf8());
+        QStringList told;
+        if (openingFirst)
+            for (const UndoResult &result : reconcileUndone(*logbook, history, QDateTime::currentDateTimeUtc())) {
+                told << HistoryTexts::outcome(result);
+                seen.append(result.outcome);
+            }
+        const QList<HistoryEntry> entries = history.entries();
+        QCOMPARE(entries.size(), 1);
+        for (const UndoResult &result : undoSaves(*logbook, history, entries, QDateTime::currentDateTimeUtc())) {
+            QVERIFY2(result.outcome == UndoOutcome::Undone || result.outcome == UndoOutcome::FoundUndone
+                         || result.outcome == UndoOutcome::AlreadyUndone,
+                     where + ' ' + HistoryTexts::outcome(result).toUtf8());
+            if (result.outcome == UndoOutcome::FoundUndone)
+                QVERIFY2(HistoryTexts::outcome(result).startsWith(QStringLiteral("bereits rückgängig gemacht")), where);
+            told << HistoryTexts::outcome(result);
+            seen.append(result.outcome);
+        }
+        for (const QString &text : std::as_const(told)) {
+            QVERIFY2(!text.contains(QStringLiteral("inzwischen geändert")), where + ' ' + text.toUtf8());
+            QVERIFY2(!text.contains(QStringLiteral("nicht vermerkt")), where + ' ' + text.toUtf8());
+        }
+        QVERIFY2(history.entries().first().undoneAt.has_value(), where);
+    }
+    const QMap<QString, QByteArray> after = comparable(logbookTables(folder));
+    QVERIFY2(after == save.afterUndo, where + " not the logbook after the undo");
+}
+
 } // namespace
 
 class TestParadoxJournal : public QObject
@@ -253,6 +393,165 @@ private slots:
             save(operation, dir.path());
             QVERIFY2(comparable(tables(dir.path())) == after, where);
         }
+    }
+
+    // An undo through the history, killed on entry to each change in turn: of the tables, of the
+    // journal (its invalidation too), of the history file and of the history's journal. The
+    // logbook and the history cannot change in one commit; the next start finds the logbook whole
+    // and the entry undone, finds it undone, or undoes it.
+    void undoKilledAtEachChange_data()
+    {
+        QTest::addColumn<bool>("newRoute");
+        QTest::newRow("comments appended") << false;
+        QTest::newRow("new route") << true;
+    }
+    void undoKilledAtEachChange()
+    {
+        QFETCH(bool, newRoute);
+        const SaveToUndo save = saveToUndo(newRoute);
+        if (QTest::currentTestFailed())
+            return;
+        QStringList changes;
+        {
+            QTemporaryDir dir;
+            const QString historyFile = laidOut(dir, save);
+            QProcess helper;
+            helper.start(QStringLiteral(ZW_PARADOX_SAVE_HELPER), {QStringLiteral("undo"), dir.path(), historyFile, QStringLiteral("changes")});
+            QVERIFY(helper.waitForFinished(60000));
+            QCOMPARE(helper.exitCode(), 0);
+            for (const QString &line : QString::fromUtf8(helper.readAllStandardOutput()).split(u'\n'))
+                if (line.startsWith(QLatin1String("change ")))
+                    changes.append(line.mid(7));
+        }
+        // The history's file and its journal are among the changes, after the logbook's.
+        QVERIFY2(changes.contains(QStringLiteral("write verlauf.sqlite")), qPrintable(changes.join(u',')));
+        QVERIFY2(changes.contains(QStringLiteral("write verlauf.sqlite-journal")), qPrintable(changes.join(u',')));
+        QVERIFY2(changes.contains(QStringLiteral("delete verlauf.sqlite-journal")), qPrintable(changes.join(u',')));
+        QList<UndoOutcome> seen;
+        for (qsizetype n = 1; n <= changes.size(); ++n) {
+            const QByteArray where = QStringLiteral("killed at change %1 (%2)").arg(n).arg(changes[n - 1]).toUtf8();
+            QTemporaryDir dir;
+            const QString historyFile = laidOut(dir, save);
+            QVERIFY2(runHelper({QStringLiteral("undo"), dir.path(), historyFile, QStringLiteral("write:%1").arg(n)}) == Crashed, where);
+            verifyNextStart(dir.path(), historyFile, save, n % 2 == 0, where, seen);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        // Killed before the logbook's commit the next start undoes it; after it, it finds it undone.
+        QVERIFY(seen.contains(UndoOutcome::Undone) && seen.contains(UndoOutcome::FoundUndone));
+    }
+
+    // An undo through the history whose calls fail, one at a time or from there on, with an I/O
+    // error or a full disk: of the tables and the journal, and of the history file and its
+    // journal. What the undo tells is true (a failure leaves the route; taken back; not marked),
+    // and the next start finds the logbook whole and the entry undone or undoes it.
+    void undoFailingAtEachCall_data()
+    {
+        QTest::addColumn<bool>("newRoute");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("lasting");
+        for (const bool newRoute : {false, true})
+            for (const auto &[name, error] : {std::pair{"EIO", EIO}, std::pair{"ENOSPC", ENOSPC}})
+                for (const bool lasting : {false, true})
+                    QTest::addRow("%s, %s %s", newRoute ? "new route" : "comments appended", name, lasting ? "from there on" : "once")
+                        << newRoute << error << lasting;
+    }
+    void undoFailingAtEachCall()
+    {
+        QFETCH(bool, newRoute);
+        QFETCH(int, error);
+        QFETCH(bool, lasting);
+        const SaveToUndo save = saveToUndo(newRoute);
+        if (QTest::currentTestFailed())
+            return;
+        // Every call the undo makes: the tables' and journal's file operations, the history's changes.
+        QStringList calls;
+        bool armed = false;
+        const auto seen = [&](const char *name, const QString &path) {
+            if (armed)
+                calls.append(QString::fromLatin1(name) + u' ' + QFileInfo(path).fileName());
+            return 0;
+        };
+        {
+            QTemporaryDir dir;
+            const QString historyFile = laidOut(dir, save);
+            SaveFiles::setFaultHook(seen);
+            HistoryFileFaults::install(seen);
+            const std::unique_ptr<Logbook> logbook = openParadoxLogbook(dir.path());
+            History history(historyFile);
+            const QList<HistoryEntry> entries = history.entries();
+            armed = true;
+            QCOMPARE(undoSaves(*logbook, history, entries, QDateTime::currentDateTimeUtc()).first().outcome, UndoOutcome::Undone);
+            armed = false;
+        }
+        SaveFiles::setFaultHook({});
+        HistoryFileFaults::install({});
+        QVERIFY2(calls.contains(QStringLiteral("write verlauf.sqlite")), qPrintable(calls.join(u',')));
+
+        QList<UndoOutcome> outcomes;
+        for (qsizetype failing = 0; failing < calls.size(); ++failing) {
+            const QByteArray where = QStringLiteral("error at call %1 (%2)").arg(failing).arg(calls[failing]).toUtf8();
+            QTemporaryDir dir;
+            const QString historyFile = laidOut(dir, save);
+            JournalWarnings warnings;
+            qsizetype at = 0;
+            bool faulting = false;
+            const auto fail = [&](const char *, const QString &) {
+                if (!faulting)
+                    return 0;
+                const qsizetype call = at++;
+                return call == failing || (lasting && call > failing) ? error : 0;
+            };
+            SaveFiles::setFaultHook(fail);
+            HistoryFileFaults::install([&](const char *operation, const QString &path) {
+                const int failed = fail(operation, path);
+                return failed == 0 ? 0 : HistoryFileFaults::errorFor(operation, failed);
+            });
+            UndoResult result;
+            {
+                const std::unique_ptr<Logbook> logbook = openParadoxLogbook(dir.path());
+                QLoggingCategory::setFilterRules(QStringLiteral("zackenwelt.history.warning=false"));
+                History history(historyFile);
+                const QList<HistoryEntry> entries = history.entries();
+                faulting = true;
+                result = undoSaves(*logbook, history, entries, QDateTime::currentDateTimeUtc()).first();
+                faulting = false;
+            }
+            SaveFiles::setFaultHook({});
+            HistoryFileFaults::install({});
+            QLoggingCategory::setFilterRules(QString());
+            const QString told = HistoryTexts::outcome(result);
+            const QMap<QString, QByteArray> now = logbookTables(dir.path());
+            switch (result.outcome) {
+            case UndoOutcome::Undone:
+                QVERIFY2(comparable(now) == save.afterUndo, where);
+                break;
+            case UndoOutcome::NotMarked:
+                QVERIFY2(comparable(now) == save.afterUndo, where + ' ' + told.toUtf8());
+                QVERIFY2(!told.contains(QStringLiteral("disk")), where + ' ' + told.toUtf8());
+                break;
+            case UndoOutcome::Failed:
+                // Left as before, or left to the next opening to take back; told so, and as a
+                // taking back, not as a save.
+                if (result.unfinished) {
+                    QVERIFY2(SaveJournal::holdsJournal(dir.path()) && told.contains(QStringLiteral("beim nächsten Öffnen")),
+                             where + ' ' + told.toUtf8());
+                } else {
+                    QVERIFY2(now == save.tables, where + ' ' + told.toUtf8());
+                    QVERIFY2(told.startsWith(QStringLiteral("Zurücknehmen fehlgeschlagen, der Weg ist unverändert: ")),
+                             where + ' ' + told.toUtf8());
+                }
+                QVERIFY2(!told.contains(QStringLiteral("gespeichert")) && !told.contains(QStringLiteral("Speichern")),
+                         where + ' ' + told.toUtf8());
+                break;
+            default:
+                QFAIL(where + ' ' + told.toUtf8());
+            }
+            verifyNextStart(dir.path(), historyFile, save, failing % 2 == 0, where, outcomes);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(outcomes.contains(UndoOutcome::FoundUndone));
     }
 
     // The save is killed at its last write, then the rollback at the next opening is killed at
@@ -534,7 +833,10 @@ private slots:
                 QVERIFY2(!warnings.take().isEmpty(), where);
                 QVERIFY2(comparable(tables(dir.path())) == after, where);
                 QVERIFY2(!SaveJournal::holdsJournal(dir.path()), where);
-            } else if (failure.contains(QStringLiteral("nichts gespeichert"))) {
+            } else if (operation == QLatin1String("put-back") || operation == QLatin1String("delete")
+                           ? !failure.contains(QStringLiteral("beim nächsten Öffnen")) && !failure.contains(QStringLiteral("gespeichert"))
+                           : failure.contains(QStringLiteral("nichts gespeichert"))) {
+                // A taking back tells its cause alone (the history's undo says what that means).
                 QVERIFY2(tables(dir.path()) == before, where);
                 if (!lasting)
                     QVERIFY2(!SaveJournal::holdsJournal(dir.path()), where);

@@ -3,9 +3,14 @@
 // same new key. Real SQLite files; the other program is a real process (fault_helper).
 
 #include "FaultChunks.h"
+#include "HistoryFileFaults.h"
 #include "WorkflowFixture.h"
 
+#include "history/History.h"
+#include "history/HistoryTexts.h"
+#include "history/UndoSaves.h"
 #include "import/FailureGuard.h"
+#include "sqlite/SqliteLogbook.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -17,9 +22,13 @@
 #include <QUuid>
 #include <QtTest>
 
+#include <optional>
+
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(UndoOutcome)
 
 namespace {
 
@@ -160,7 +169,93 @@ private slots:
         fx->logbook.addRoute(Routes.at(1), QStringLiteral("Nordkante"), Summit, StoredTipp);
         fx->logbook.addRoute(Routes.at(2), QStringLiteral("Talweg"), Summit, StoredTipp);
     }
-    void cleanup() { fx.reset(); }
+    void cleanup()
+    {
+        HistoryFileFaults::install({});
+        fx.reset();
+    }
+
+    // What an undo tells when it fails on an SQLite logbook or at its history: that the save was
+    // not taken back and the route is unchanged (or, when only the mark failed, that it was), in
+    // German throughout, and never a word of a save.
+    void undoFailureTexts_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<UndoOutcome>("outcome");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("logbook locked by another writer") << "lock" << UndoOutcome::Failed << "gesperrt";
+        QTest::newRow("logbook: full disk") << "logbook-full" << UndoOutcome::Failed << "Datenträger des Logbuchs ist voll";
+        QTest::newRow("logbook: I/O error") << "logbook-io" << UndoOutcome::Failed << "Datenträger des Logbuchs meldet einen Fehler";
+        QTest::newRow("history read-only") << "history-read-only" << UndoOutcome::Failed << "schreibgeschützt";
+        QTest::newRow("history: full disk at the mark") << "history-full" << UndoOutcome::NotMarked
+                                                        << "kann nicht geschrieben werden: der Datenträger ist voll.";
+        QTest::newRow("history: I/O error at the mark")
+            << "history-io" << UndoOutcome::NotMarked << "kann nicht geschrieben werden: der Datenträger meldet einen Fehler";
+    }
+    void undoFailureTexts()
+    {
+        QFETCH(QString, fault);
+        QFETCH(UndoOutcome, outcome);
+        QFETCH(QString, says);
+        const QString appended = QStringLiteral("02.01.2006 10:00 Bert\r\nneu\r\n");
+        const QString historyFile = QDir(fx->logbook.dir()).filePath(QStringLiteral("verlauf.sqlite"));
+        // The files opened from here on go through the faulting file system.
+        HistoryFileFaults::install({});
+        SqliteLogbook logbook(fx->logbook.path());
+        {
+            SavedRoute saved;
+            saved.savedAt = QDateTime::currentDateTimeUtc();
+            saved.logbook = logbook.location();
+            saved.reg = Routes.at(0);
+            saved.summitName = QStringLiteral("Falkenturm");
+            saved.routeName = QStringLiteral("Südwand");
+            saved.appended = appended;
+            QVERIFY(logbook.appendComments(saved.reg, [&](const QString &stored) {
+                saved.commentsBefore = stored;
+                return appended;
+            }));
+            History(historyFile).record(saved);
+        }
+        if (fault == "history-read-only")
+            QVERIFY(QFile::setPermissions(historyFile, QFile::ReadOwner | QFile::ReadOther));
+        std::optional<OtherConnection> other;
+        if (fault == "lock") {
+            other.emplace(fx->logbook.path());
+            other->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        }
+        HistoryFileFaults::install([&](const char *operation, const QString &path) {
+            const bool history = path.startsWith(historyFile);
+            if (fault == (history ? "history-full" : "logbook-full"))
+                return HistoryFileFaults::errorFor(operation, ENOSPC);
+            if (fault == (history ? "history-io" : "logbook-io"))
+                return HistoryFileFaults::errorFor(operation, EIO);
+            return 0;
+        });
+        History history(historyFile);
+        const QList<UndoResult> results = undoSaves(logbook, history, history.entries(), QDateTime::currentDateTimeUtc());
+        HistoryFileFaults::install({});
+        other.reset();
+        QCOMPARE(results.size(), 1);
+        const QString told = HistoryTexts::outcome(results.first());
+        QCOMPARE(results.first().outcome, outcome);
+        QVERIFY2(told.contains(says), qPrintable(told));
+        QVERIFY2(!told.contains(QStringLiteral("gespeichert")) && !told.contains(QStringLiteral("Speichern")), qPrintable(told));
+        // The history's failures in German alone: SQLite's own English words stay in the log.
+        if (fault.startsWith(QLatin1String("history")))
+            QVERIFY2(!told.contains(QRegularExpression(QStringLiteral("disk|Unable|database (is|or)|readonly"))), qPrintable(told));
+        if (outcome == UndoOutcome::Failed) {
+            QVERIFY2(told.startsWith(QStringLiteral("Zurücknehmen fehlgeschlagen, der Weg ist unverändert: ")), qPrintable(told));
+            QCOMPARE(fx->logbook.tipp(Routes.at(0)), StoredTipp + appended);
+        } else {
+            QVERIFY2(told.startsWith(QStringLiteral("rückgängig gemacht, im Verlauf aber noch nicht vermerkt")), qPrintable(told));
+            QCOMPARE(fx->logbook.tipp(Routes.at(0)), StoredTipp);
+            // The next opening of the window finds it undone.
+            History next(historyFile);
+            const QList<UndoResult> found = reconcileUndone(logbook, next, QDateTime::currentDateTimeUtc());
+            QCOMPARE(found.size(), 1);
+            QVERIFY(HistoryTexts::outcome(found.first()).startsWith(QStringLiteral("bereits rückgängig gemacht")));
+        }
+    }
 
     // Another program holds the logbook while the user saves: after the engine's short wait the
     // save ends with a clear error, nothing is written or left pending, and saving again once the

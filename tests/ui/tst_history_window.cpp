@@ -8,6 +8,7 @@
 #include "ui/MainWindow.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,6 +54,7 @@ private slots:
     void undoRefusedAfterAnotherProgramChangedTheRoute_data();
     void undoRefusedAfterAnotherProgramChangedTheRoute();
     void undoesSeveralSavesAtOnce();
+    void findsSavesUndoneWhoseMarkWasLost();
     void filtersBySummitOrRouteAndShowsEveryLogbookOnRequest();
     void namesTheRouteTheSaveWrote_data();
     void namesTheRouteTheSaveWrote();
@@ -309,6 +311,31 @@ void TestHistoryWindow::undoesSeveralSavesAtOnce()
         m_program->historyWindow()->grab().save(picture);
         control("LogbookLine")->grab().save(QString(picture).replace(QStringLiteral(".png"), QStringLiteral("-line.png")));
     }
+}
+
+// Undone in the logbook, but their marks in the history lost (a full disk, a program killed
+// between the two commits): the window's opening finds them undone and says so.
+void TestHistoryWindow::findsSavesUndoneWhoseMarkWasLost()
+{
+    saveNordwandAsNewRoute();
+    saveTalweg();
+    m_logbook->exec(QStringLiteral("UPDATE wege SET Tipp = ? WHERE REG = ?"), {StoredTalweg, TalwegKey});
+    m_logbook->exec(QStringLiteral("DELETE FROM wege WHERE REG = ?"), {NewKey});
+    openHistory();
+    auto *list = historyControl<QTableView>("HistoryList");
+    QCOMPARE(list->model()->rowCount(), 2);
+    for (int row = 0; row < 2; ++row)
+        QVERIFY(!list->model()->index(row, 5).data().toString().isEmpty());
+    const QString notice = historyControl<QLabel>("HistoryNotice")->text();
+    QVERIFY2(notice.startsWith(QStringLiteral("2 Speicherungen waren im Logbuch bereits rückgängig gemacht")), qPrintable(notice));
+    for (const HistoryEntry &entry : m_program->history().entries())
+        QVERIFY(entry.undoneAt);
+    QCOMPARE(m_logbook->tipp(TalwegKey), StoredTalweg);
+    // Both are undone now: nothing is left to undo.
+    QVERIFY(!historyControl<QPushButton>("HistoryUndo")->isEnabled());
+    const QString picture = qEnvironmentVariable("ZW_HISTORY_SCREENSHOT");
+    if (!picture.isEmpty())
+        m_program->historyWindow()->grab().save(QString(picture).replace(QStringLiteral(".png"), QStringLiteral("-found.png")));
 }
 
 void TestHistoryWindow::filtersBySummitOrRouteAndShowsEveryLogbookOnRequest()
