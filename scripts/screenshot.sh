@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes docs/screenshot.png and docs/batch-review.png: the program's own window, under a virtual X display, on a demo
+# Makes docs/screenshot.png and docs/batch-review.png (and both at 144 dots per inch): the program's own window, under a virtual X display, on a demo
 # logbook and the demo site (served on 127.0.0.1), after the take-over of a route page with a new
 # comment, and the review of "Alle Wege dieser Seite" on the demo start page; and
 # docs/setup-dialog.png, the set-up dialog of the first start. Nothing of the user's
@@ -53,6 +53,12 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$build_dir/make_screenshot" --batch-saved docs/batch-review-saved.png
 echo "docs/screenshot.png, docs/batch-review.png and docs/batch-review-saved.png written"
+# The same at a desktop's 150 % text setting.
+QT_FONT_DPI=144 xvfb-run -a -s "-screen 0 1920x1080x24" \
+  "$build_dir/make_screenshot" "http://127.0.0.1:$port/wege/$page" docs/screenshot-144dpi.png
+QT_FONT_DPI=144 xvfb-run -a -s "-screen 0 1920x1080x24" \
+  "$build_dir/make_screenshot" --batch docs/batch-review-144dpi.png
+echo "docs/screenshot-144dpi.png and docs/batch-review-144dpi.png written"
 # "Neues auf meinen Wegen" after a batch over the start page: its progress, its review.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$build_dir/make_screenshot" --seen-progress docs/seen-progress.png
