@@ -50,15 +50,14 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$build_dir/make_screenshot" "http://127.0.0.1:$port/wege/$page" docs/screenshot.png
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$build_dir/make_screenshot" --batch docs/batch-review.png
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-  "$build_dir/make_screenshot" --batch-saved docs/batch-review-saved.png
-echo "docs/screenshot.png, docs/batch-review.png and docs/batch-review-saved.png written"
-# The same at a desktop's 150 % text setting.
+# The same at a desktop's 150 % text setting (before the batch below saves into the demo logbook).
 QT_FONT_DPI=144 xvfb-run -a -s "-screen 0 1920x1080x24" \
   "$build_dir/make_screenshot" "http://127.0.0.1:$port/wege/$page" docs/screenshot-144dpi.png
 QT_FONT_DPI=144 xvfb-run -a -s "-screen 0 1920x1080x24" \
   "$build_dir/make_screenshot" --batch docs/batch-review-144dpi.png
-echo "docs/screenshot-144dpi.png and docs/batch-review-144dpi.png written"
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$build_dir/make_screenshot" --batch-saved docs/batch-review-saved.png
+echo "docs/screenshot.png, docs/batch-review.png, docs/batch-review-saved.png and both at 144 dots per inch written"
 # "Neues auf meinen Wegen" after a batch over the start page: its progress, its review.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$build_dir/make_screenshot" --seen-progress docs/seen-progress.png
